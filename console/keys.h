@@ -1,0 +1,23 @@
+#pragma once
+// Decoding terminal bytes into key presses (character code and PC scan code).
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "console/codepage.h"
+
+struct Key {
+  uint8_t ch = 0;    // character code; 0 for keys without one
+  uint8_t scan = 0;  // PC keyboard scan code
+  bool operator==(const Key&) const = default;
+};
+
+inline constexpr uint8_t kScanUp = 72, kScanDown = 80, kScanLeft = 75, kScanRight = 77;
+
+/// One key from the start of bytes, setting used to the bytes it took. Nothing when the
+/// bytes are the start of a longer sequence (more may come). With final set, an
+/// incomplete sequence is decoded as what it is (a lone Esc is the Esc key).
+/// utf8: the terminal sends UTF-8, mapped to the code page; otherwise bytes are codes.
+std::optional<Key> DecodeKey(std::string_view bytes, size_t& used, const CodePage& page,
+                             bool utf8, bool final);

@@ -1,0 +1,26 @@
+#pragma once
+// Brings the terminal up to date with the model, sending only what changed.
+#include <string>
+
+#include "console/codepage.h"
+#include "console/screen.h"
+
+struct Renderer {
+  std::array<std::array<Cell, kColumns>, kLines> shown{};  // what the terminal shows
+  bool known = false;       // nothing is known of the terminal before the first clear
+  int line = 1;             // the terminal's cursor
+  int column = 1;
+  uint8_t fg = 7;           // the terminal's attributes in force
+  uint8_t bg = 0;
+  bool blink = false;
+  bool cursorVisible = false;
+  bool utf8 = true;
+  const CodePage* codePage = nullptr;
+};
+
+/// The bytes that make the terminal show the screen, then the cursor (shown or hidden)
+/// at the output position. Forgets the screen's changes.
+std::string Render(Renderer& renderer, Screen& screen, bool showCursor);
+
+/// The bytes that repaint the whole screen, after a resize.
+std::string Repaint(Renderer& renderer, Screen& screen, bool showCursor);

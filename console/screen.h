@@ -1,0 +1,54 @@
+#pragma once
+// The console's own 80x25 model: cells, output position, pending scroll and colours.
+// Every placement rule is computed here; the terminal only mirrors it.
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+inline constexpr int kColumns = 80;
+inline constexpr int kLines = 25;
+inline constexpr int kWindowLines = 24;  // the print window; line 25 stays blank
+
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t fg = 7;  // 0..15, PC palette
+  uint8_t bg = 0;  // 0..7
+  bool blink = false;
+  /// A blank laid by a scroll or a clear rather than written: only its background shows.
+  bool filled = true;
+  bool operator==(const Cell&) const = default;
+};
+
+struct Screen {
+  std::array<std::array<Cell, kColumns>, kLines> cells{};  // [line-1][column-1]
+  int line = 1;
+  int column = 1;
+  bool scrollPending = false;
+  uint8_t fg = 7;
+  uint8_t bg = 0;
+  bool blink = false;
+  // What changed since the terminal was last brought up to date.
+  uint32_t dirtyLines = 0;  // bit n-1 for line n
+  int scrolls = 0;          // scrolls of the print window, in order, before the dirty lines
+  bool cleared = false;     // a clear happened (the whole screen is dirty)
+  int bells = 0;            // bell characters (7) written; the caller sounds them
+};
+
+/// Cell at line, column (both from 1).
+Cell& CellAt(Screen& screen, int line, int column);
+const Cell& CellAt(const Screen& screen, int line, int column);
+
+/// Every cell of lines 1 to 25 blank in the colours in force; position 1,1; no pending scroll.
+void ScreenClear(Screen& screen);
+
+/// The core writer: bytes one by one with wrap, pending scroll and control codes.
+void ScreenWrite(Screen& screen, std::string_view text);
+
+/// The line-fit rule: true when a text of this length must start on a new line.
+bool NeedsNewLine(const Screen& screen, size_t length);
+
+/// The colour rule; false when foreground or background is out of range.
+bool ScreenSetColours(Screen& screen, int foreground, int background);
+
+/// Forgets what changed (after the terminal has been brought up to date).
+void ClearChanges(Screen& screen);

@@ -1,0 +1,53 @@
+#pragma once
+// The platform seam: the real terminal (terminal_posix.cpp) or the in-memory fake
+// of the tests, chosen at link time. No platform types cross this header.
+#include <string>
+#include <string_view>
+
+namespace term {
+
+struct Size {
+  int columns = 0;
+  int lines = 0;
+};
+
+/// Takes the terminal: raw mode, signal handlers, autowrap off, scroll region 1-24,
+/// cursor hidden. Returns an empty string, or a one-line reason why it cannot start.
+std::string Start();
+
+/// True when the terminal takes UTF-8 (bytes are then shown as code page glyphs).
+bool Utf8();
+
+/// Writes the bytes with one write(2); errors are ignored (the next read ends the run).
+void Write(std::string_view bytes);
+
+enum class Wake {
+  kInput,    // bytes are waiting; ReadInput takes them
+  kTimeout,  // the time ran out
+  kSignal,   // a break or a resize arrived; nothing to read
+  kClosed,   // end of input or a read error: the keyboard is gone
+};
+
+/// Sleeps until input, a signal or the timeout (milliseconds, negative: none).
+Wake WaitInput(int timeoutMs);
+
+/// The bytes waiting now; never blocks after WaitInput said kInput. Empty at end of input.
+std::string ReadInput();
+
+/// True once after each resize; the console then repaints.
+bool TakeResize();
+
+/// Sounds one tone and returns when its 0.247 s are over. Runs on the tone thread.
+void PlayTone();
+
+/// Where the end sequence puts the cursor if the program is ended from outside.
+void NoteCursor(int line, int column);
+
+/// Resets attributes, scroll region and autowrap, shows the cursor at (line, column)
+/// and restores the terminal modes. Safe to call more than once.
+void Finish(int line, int column);
+
+/// Ends the process. The fake of the tests throws instead.
+[[noreturn]] void Exit(int status);
+
+}  // namespace term
