@@ -23,6 +23,7 @@ enum Location : int {
   kAtSecondNibbleRead = 140,
   kAtIndexStore = 210,
   kAtNumberStore = 220,
+  kAtNumberPrint = 310,  // a real that is not a finite number cannot be printed
 };
 
 /// Set asynchronously by the break key (a signal); tested and cleared by CheckBreak.
