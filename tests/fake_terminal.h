@@ -29,4 +29,5 @@ bool Finished();
 int FinishLine();
 int FinishColumn();
 
+
 }  // namespace fake
