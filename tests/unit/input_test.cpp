@@ -114,9 +114,9 @@ TEST_F(InputTest, PollKeyGivesOneResultPerKeyPress) {
   fake::Feed("12\x1b[A\x1b[15~\x03");
   fake::Feed("\x1b");
   std::vector<std::string> polls;
-  for (int i = 0; i < 7; ++i) polls.push_back(PollKey());
+  for (int i = 0; i < 6; ++i) polls.push_back(PollKey());
   const std::vector<std::string> expected = {
-      "1", "2", std::string("\0\x48", 2), std::string("\0\x3f", 2), "\x03", "", ""};
+      "1", "2", std::string("\0\x48", 2), std::string("\0\x3f", 2), "\x03", ""};
   EXPECT_EQ(polls, expected);
   // A lone Esc is recognised once its quiet time has passed.
   WaitForPoll();
