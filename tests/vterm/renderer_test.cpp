@@ -176,6 +176,33 @@ TEST(RendererVterm, FixedSequencesShowAsTheModel) {
   }
 }
 
+TEST(RendererVterm, ListingPagesShowAsTheModel) {
+  Harness harness;
+  ScreenClear(harness.screen);
+  harness.Render();
+  int index = 2;
+  for (int page = 0; page < 3; ++page) {
+    ScreenSetColours(harness.screen, 23, 0);
+    harness.Write("DEiKTHS");
+    harness.Write("\r");
+    for (int row = 0; row < 22; ++row, index += 8) {
+      ScreenSetColours(harness.screen, 23, 0);
+      harness.Write(std::string(7 - std::to_string(index).size(), ' ') + std::to_string(index) + " ");
+      ScreenSetColours(harness.screen, 7, 0);
+      for (int field = 0; field < 8; ++field) {
+        harness.Write(std::string(7 - std::to_string(row * field).size(), ' ') + " " +
+                      std::to_string(row * field) + " ");
+      }
+      ExpectSame(harness);
+    }
+    ScreenWrite(harness.screen, std::string(58, 'P'));
+    harness.Render(true);
+    ExpectSame(harness);
+    harness.Write("\r");
+    ExpectSame(harness);
+  }
+}
+
 std::string RandomText(std::mt19937& random) {
   static constexpr char kControls[] = {7, 9, 10, 13, 11, 28, 29, 30, 31, 29, 29, 9};
   const int length = std::uniform_int_distribution<int>(0, 40)(random);
