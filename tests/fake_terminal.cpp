@@ -2,6 +2,8 @@
 #include "tests/fake_terminal.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <deque>
 
 #include "console/fatal.h"
@@ -26,6 +28,18 @@ struct FakeTerminal {
 
 // The tone thread counts here while the test thread reads.
 std::atomic<int> tonesPlayed{0};
+
+struct ToneGate {
+  std::mutex mutex;
+  std::condition_variable released;
+  bool held = false;
+  bool sounding = false;
+};
+
+ToneGate& Gate() {
+  static ToneGate gate;
+  return gate;
+}
 
 FakeTerminal& Fake() {
   static FakeTerminal fake;
@@ -59,6 +73,17 @@ std::string TakeOutput() {
 const std::string& Output() { return Fake().output; }
 int WriteCount() { return Fake().writes; }
 int TonesPlayed() { return tonesPlayed; }
+
+void HoldTones(bool held) {
+  std::lock_guard lock(Gate().mutex);
+  Gate().held = held;
+  Gate().released.notify_all();
+}
+
+bool ToneSounding() {
+  std::lock_guard lock(Gate().mutex);
+  return Gate().sounding;
+}
 bool Finished() { return Fake().finished; }
 int FinishLine() { return Fake().finishLine; }
 int FinishColumn() { return Fake().finishColumn; }
@@ -99,7 +124,13 @@ bool TakeResize() {
   return resized;
 }
 
-void PlayTone() { ++tonesPlayed; }
+void PlayTone() {
+  std::unique_lock lock(Gate().mutex);
+  Gate().sounding = true;
+  Gate().released.wait(lock, [] { return !Gate().held; });
+  Gate().sounding = false;
+  ++tonesPlayed;
+}
 void NoteCursor(int, int) {}
 
 void Finish(int line, int column) {
