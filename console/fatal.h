@@ -24,6 +24,7 @@ enum Location : int {
   kAtIndexStore = 210,
   kAtNumberStore = 220,
   kAtNumberPrint = 310,  // a real that is not a finite number cannot be printed
+  kAtColourSet = 320,    // a colour outside the palette
 };
 
 /// Set asynchronously by the break key (a signal); tested and cleared by CheckBreak.

@@ -1,21 +1,34 @@
 #pragma once
 // Screen output: the operations the dialogue, line input and the report print with.
 // Each operation changes the model and hands what changed to the terminal in one write.
+#include <chrono>
+#include <deque>
+#include <string>
 #include <string_view>
 
+#include "console/keys.h"
 #include "console/renderer.h"
 #include "console/screen.h"
 
+/// The console layer's state for the run.
 struct Console {
   Screen screen;
   Renderer renderer;
   bool cursorShown = false;  // only while line input waits
+  // The keyboard queue and the bytes not yet decoded into keys.
+  std::deque<Key> keys;
+  std::string pendingBytes;
+  std::chrono::steady_clock::time_point pendingSince{};
+  // The input line of the latest line input and the item readers' position.
+  std::string inputLine;
+  size_t readPosition = 0;
 };
 
-/// The console state of the run.
 Console& TheConsole();
+/// A fresh console state (the tests start each case with one).
+void ResetConsole();
 
-/// CheckBreak, then takes the terminal (already taken by main) and silences the tone.
+/// CheckBreak, then silences a tone that may still sound; changes nothing on the screen.
 void BeginRun();
 void ClearScreen();
 /// The core writer: no line-fit rule, no break check.
@@ -32,3 +45,5 @@ void Beep();
 void ShowCursor(bool shown);
 /// Repaints the whole screen when the terminal was resized.
 void RepaintIfResized();
+/// Makes a pending scroll now, so that the output position is a fresh line 24.
+void SettlePendingScroll();

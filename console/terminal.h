@@ -29,7 +29,9 @@ enum class Wake {
 };
 
 /// Sleeps until input, a signal or the timeout (milliseconds, negative: none).
-Wake WaitInput(int timeoutMs);
+/// With wakeOnBreak, a pending break returns kSignal at once; without it, the sleep
+/// goes on through a pending break (the menu ends only at the next key).
+Wake WaitInput(int timeoutMs, bool wakeOnBreak);
 
 /// The bytes waiting now; never blocks after WaitInput said kInput. Empty at end of input.
 std::string ReadInput();
@@ -44,7 +46,8 @@ void PlayTone();
 void NoteCursor(int line, int column);
 
 /// Resets attributes, scroll region and autowrap, shows the cursor at (line, column)
-/// and restores the terminal modes. Safe to call more than once.
+/// and restores the terminal modes. Safe to call more than once. Line 0 leaves the
+/// cursor where it is.
 void Finish(int line, int column);
 
 /// Ends the process. The fake of the tests throws instead.

@@ -24,9 +24,14 @@ std::string TakeOutput();
 const std::string& Output();
 int WriteCount();
 int TonesPlayed();
+/// While held, a tone that starts sounding does not end (the player thread waits).
+void HoldTones(bool held);
+/// True once a held tone has started sounding.
+bool ToneSounding();
 bool Finished();
 /// The cursor position that Finish was given.
 int FinishLine();
 int FinishColumn();
+
 
 }  // namespace fake

@@ -1,0 +1,243 @@
+#include "console/renderer.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+constexpr uint32_t kWindowBits = (1u << kWindowLines) - 1;
+// The cursor column after a character went into column 80: a terminal wider than
+// 80 columns has moved on, so only absolute motions are trusted from there.
+constexpr int kColumnUnknown = 0;
+// The PC palette's order (black, blue, green, cyan, red, magenta, brown, grey) in ANSI's.
+constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
+
+struct Pen {
+  uint8_t fg;
+  uint8_t bg;
+  bool blink;
+};
+
+struct Motion {
+  std::string bytes;
+  int throughFrom = 0;  // columns rewritten on the way, [throughFrom, throughTo)
+  int throughTo = 0;
+};
+
+const CodePage& PageOf(const Renderer& renderer) {
+  return renderer.codePage != nullptr ? *renderer.codePage : CodePageFor(437);
+}
+
+// What the terminal shows for a model byte; shown cells hold this, so that bytes
+// that look alike compare equal.
+uint8_t Face(const Renderer& renderer, uint8_t byte) {
+  if (byte == 0) return ' ';
+  if (!renderer.utf8 && (byte < 0x20 || byte == 0x7F)) return '?';
+  return byte;
+}
+
+std::string Glyph(const Renderer& renderer, uint8_t face) {
+  if (!renderer.utf8) return std::string(1, static_cast<char>(face));
+  return GlyphUtf8(PageOf(renderer), face);
+}
+
+// A filled blank shows only its background; a written cell shows everything.
+bool Matches(const Renderer& renderer, const Cell& model, const Cell& shown) {
+  if (model.filled) return shown.ch == ' ' && shown.bg == model.bg;
+  return shown.ch == Face(renderer, model.ch) && shown.fg == model.fg &&
+         shown.bg == model.bg && shown.blink == model.blink;
+}
+
+std::string ForegroundCode(uint8_t fg) {
+  return std::to_string(fg < 8 ? 30 + kAnsiColour[fg] : 90 + kAnsiColour[fg - 8]);
+}
+
+std::string BackgroundCode(uint8_t bg) { return std::to_string(40 + kAnsiColour[bg & 7]); }
+
+void SetPen(Renderer& renderer, Pen pen, std::string& out) {
+  std::string codes;
+  auto add = [&codes](const std::string& code) { codes += (codes.empty() ? "" : ";") + code; };
+  if (pen.blink != renderer.blink) add(pen.blink ? "5" : "25");
+  if (pen.fg != renderer.fg) add(ForegroundCode(pen.fg));
+  if (pen.bg != renderer.bg) add(BackgroundCode(pen.bg));
+  if (codes.empty()) return;
+  out += "\x1b[" + codes + "m";
+  renderer.fg = pen.fg;
+  renderer.bg = pen.bg;
+  renderer.blink = pen.blink;
+}
+
+Cell WrittenCell(const Renderer& renderer, uint8_t face) {
+  return Cell{face, renderer.fg, renderer.bg, renderer.blink, false};
+}
+
+// A blank as a clear or a scroll leaves it on the terminal: its background, no blink.
+Cell TerminalBlank(const Renderer& renderer) {
+  return Cell{' ', renderer.fg, renderer.bg, false, true};
+}
+
+std::string CursorPosition(int line, int column) {
+  if (line == 1 && column == 1) return "\x1b[H";
+  if (column == 1) return "\x1b[" + std::to_string(line) + "H";
+  return "\x1b[" + std::to_string(line) + ";" + std::to_string(column) + "H";
+}
+
+std::string CursorForward(int count) {
+  return count == 1 ? "\x1b[C" : "\x1b[" + std::to_string(count) + "C";
+}
+
+// Rewriting the cells between the cursor and the target, when the pen in force
+// shows each of them as the model has it; empty when that is not so.
+Motion WriteThrough(const Renderer& renderer, const Screen& screen, int line, int from, int to) {
+  Motion motion{"", from, to};
+  for (int column = from; column < to; ++column) {
+    const Cell& model = CellAt(screen, line, column);
+    const Cell rewritten = WrittenCell(renderer, model.filled ? ' ' : Face(renderer, model.ch));
+    if (!Matches(renderer, model, renderer.shown[line - 1][column - 1]) ||
+        !Matches(renderer, model, rewritten)) {
+      return Motion{};
+    }
+    motion.bytes += Glyph(renderer, rewritten.ch);
+  }
+  return motion;
+}
+
+void TakeIfShorter(Motion& best, Motion candidate) {
+  if (!candidate.bytes.empty() && candidate.bytes.size() < best.bytes.size()) {
+    best = std::move(candidate);
+  }
+}
+
+// The cheapest way along one line from column `from` (possibly unknown) to `to`.
+Motion AlongLine(const Renderer& renderer, const Screen& screen, int line, int from, int to) {
+  if (from == to) return Motion{};
+  Motion best{CursorPosition(line, to)};
+  if (to == 1) return Motion{"\r"};
+  TakeIfShorter(best, Motion{"\r" + CursorForward(to - 1)});
+  if (from == kColumnUnknown) return best;
+  if (to == from - 1) TakeIfShorter(best, Motion{"\b"});
+  if (to > from) {
+    TakeIfShorter(best, Motion{CursorForward(to - from)});
+    TakeIfShorter(best, WriteThrough(renderer, screen, line, from, to));
+  }
+  return best;
+}
+
+void MoveTo(Renderer& renderer, const Screen& screen, int line, int column, std::string& out) {
+  if (renderer.line == line && renderer.column == column) return;
+  Motion best{CursorPosition(line, column)};
+  if (line >= renderer.line) {
+    // Line feeds inside the print window move straight down and never scroll.
+    Motion down = AlongLine(renderer, screen, line, renderer.column, column);
+    down.bytes.insert(0, std::string(line - renderer.line, '\n'));
+    if (down.bytes.size() < best.bytes.size()) best = std::move(down);
+  }
+  out += best.bytes;
+  for (int through = best.throughFrom; through < best.throughTo; ++through) {
+    Cell& shown = renderer.shown[line - 1][through - 1];
+    const Cell& model = CellAt(screen, line, through);
+    shown = WrittenCell(renderer, model.filled ? ' ' : Face(renderer, model.ch));
+  }
+  renderer.line = line;
+  renderer.column = column;
+}
+
+void DrawCell(Renderer& renderer, const Screen& screen, int line, int column, std::string& out) {
+  const Cell& model = CellAt(screen, line, column);
+  MoveTo(renderer, screen, line, column, out);
+  if (model.filled) {
+    SetPen(renderer, Pen{renderer.fg, model.bg, renderer.blink}, out);
+  } else {
+    SetPen(renderer, Pen{model.fg, model.bg, model.blink}, out);
+  }
+  const uint8_t face = model.filled ? ' ' : Face(renderer, model.ch);
+  out += Glyph(renderer, face);
+  renderer.shown[line - 1][column - 1] = WrittenCell(renderer, face);
+  renderer.column = column < kColumns ? column + 1 : kColumnUnknown;
+}
+
+void DrawLines(Renderer& renderer, const Screen& screen, uint32_t lines, std::string& out) {
+  for (int line = 1; line <= kWindowLines; ++line) {
+    if ((lines & (1u << (line - 1))) == 0) continue;
+    for (int column = 1; column <= kColumns; ++column) {
+      if (!Matches(renderer, CellAt(screen, line, column), renderer.shown[line - 1][column - 1])) {
+        DrawCell(renderer, screen, line, column, out);
+      }
+    }
+  }
+}
+
+// The terminal's whole screen blank in the colours of the model's clear, which
+// line 25 keeps for the rest of the run.
+void ClearTerminal(Renderer& renderer, const Screen& screen, std::string& out) {
+  const Cell& colours = CellAt(screen, kLines, 1);
+  out += "\x1b[0;";
+  if (colours.blink) out += "5;";
+  out += ForegroundCode(colours.fg) + ";" + BackgroundCode(colours.bg) + "m\x1b[2J\x1b[H";
+  renderer.fg = colours.fg;
+  renderer.bg = colours.bg;
+  renderer.blink = colours.blink;
+  for (auto& row : renderer.shown) row.fill(TerminalBlank(renderer));
+  renderer.line = 1;
+  renderer.column = 1;
+  renderer.known = true;
+}
+
+void ScrollTerminal(Renderer& renderer, const Screen& screen, std::string& out) {
+  const int scrolls = std::min(screen.scrolls, kWindowLines);
+  for (int i = 0; i < scrolls; ++i) {
+    const int column = renderer.column == kColumnUnknown ? 1 : renderer.column;
+    if (renderer.line != kWindowLines) MoveTo(renderer, screen, kWindowLines, column, out);
+    out += '\n';
+    for (int line = 1; line < kWindowLines; ++line) {
+      renderer.shown[line - 1] = renderer.shown[line];
+    }
+    renderer.shown[kWindowLines - 1].fill(TerminalBlank(renderer));
+  }
+}
+
+void PlaceCursor(Renderer& renderer, const Screen& screen, bool showCursor, std::string& out) {
+  if (!showCursor) return;
+  if (screen.scrollPending) {
+    MoveTo(renderer, screen, kWindowLines, kColumns, out);
+  } else {
+    MoveTo(renderer, screen, screen.line, screen.column, out);
+  }
+  if (!renderer.cursorVisible) out += "\x1b[?25h";
+  renderer.cursorVisible = true;
+}
+
+void HideCursor(Renderer& renderer, bool showCursor, std::string& out) {
+  if (showCursor || !renderer.cursorVisible) return;
+  out += "\x1b[?25l";
+  renderer.cursorVisible = false;
+}
+
+}  // namespace
+
+std::string Render(Renderer& renderer, Screen& screen, bool showCursor) {
+  std::string out;
+  HideCursor(renderer, showCursor, out);
+  uint32_t lines = screen.dirtyLines & kWindowBits;
+  if (!renderer.known || screen.cleared) {
+    ClearTerminal(renderer, screen, out);
+    lines = kWindowBits;
+  } else {
+    ScrollTerminal(renderer, screen, out);
+  }
+  DrawLines(renderer, screen, lines, out);
+  PlaceCursor(renderer, screen, showCursor, out);
+  ClearChanges(screen);
+  return out;
+}
+
+std::string Repaint(Renderer& renderer, Screen& screen, bool showCursor) {
+  std::string out;
+  HideCursor(renderer, showCursor, out);
+  out += "\x1b[1;24r";
+  ClearTerminal(renderer, screen, out);
+  DrawLines(renderer, screen, kWindowBits, out);
+  PlaceCursor(renderer, screen, showCursor, out);
+  ClearChanges(screen);
+  return out;
+}

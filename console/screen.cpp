@@ -1,0 +1,142 @@
+#include "console/screen.h"
+
+namespace {
+
+constexpr uint32_t kWindowBits = (1u << kWindowLines) - 1;
+constexpr uint32_t kAllBits = (1u << kLines) - 1;
+
+uint32_t LineBit(int line) { return 1u << (line - 1); }
+
+Cell Blank(const Screen& screen) {
+  return Cell{' ', screen.fg, screen.bg, screen.blink, true};
+}
+
+void Scroll(Screen& screen) {
+  for (int line = 1; line < kWindowLines; ++line) {
+    screen.cells[line - 1] = screen.cells[line];
+  }
+  screen.cells[kWindowLines - 1].fill(Blank(screen));
+  screen.line = kWindowLines;
+  screen.column = 1;
+  // The dirty lines move with their contents; line 25 stays where it is.
+  const uint32_t window = (screen.dirtyLines & kWindowBits) >> 1;
+  screen.dirtyLines = (screen.dirtyLines & ~kWindowBits) | window | LineBit(kWindowLines);
+  ++screen.scrolls;
+}
+
+void NextLine(Screen& screen) {
+  screen.column = 1;
+  if (screen.line < kWindowLines) {
+    ++screen.line;
+  } else {
+    Scroll(screen);
+  }
+}
+
+// Stores one character and moves on; moreFollows decides between scrolling now
+// and leaving the scroll pending when the character lands in column 80 of line 24.
+void PutCharacter(Screen& screen, uint8_t byte, bool moreFollows) {
+  CellAt(screen, screen.line, screen.column) =
+      Cell{byte, screen.fg, screen.bg, screen.blink, false};
+  screen.dirtyLines |= LineBit(screen.line);
+  if (screen.column < kColumns) {
+    ++screen.column;
+  } else if (screen.line < kWindowLines || moreFollows) {
+    NextLine(screen);
+  } else {
+    screen.column = 1;
+    screen.scrollPending = true;
+  }
+}
+
+void Tab(Screen& screen, bool moreFollows) {
+  const int blanks = 8 - (screen.column - 1) % 8;
+  for (int i = 0; i < blanks; ++i) PutCharacter(screen, ' ', moreFollows);
+}
+
+void CursorRight(Screen& screen) {
+  if (screen.column < kColumns) {
+    ++screen.column;
+  } else if (screen.line < kWindowLines) {
+    screen.column = 1;
+    ++screen.line;
+  }
+}
+
+void CursorLeft(Screen& screen) {
+  if (screen.column > 1) {
+    --screen.column;
+  } else if (screen.line > 1) {
+    screen.column = kColumns;
+    --screen.line;
+  }
+}
+
+// Acts on a control code of the table; false when the byte is a character to show.
+bool ControlCode(Screen& screen, uint8_t byte, bool moreFollows) {
+  switch (byte) {
+    case 7: ++screen.bells; return true;
+    case 9: Tab(screen, moreFollows); return true;
+    case 10:
+    case 13: NextLine(screen); return true;
+    case 11: screen.line = 1; screen.column = 1; return true;
+    case 12: ScreenClear(screen); return true;
+    case 28: CursorRight(screen); return true;
+    case 29: CursorLeft(screen); return true;
+    case 30: if (screen.line > 1) --screen.line; return true;
+    case 31: if (screen.line < kWindowLines) ++screen.line; return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+Cell& CellAt(Screen& screen, int line, int column) {
+  return screen.cells[line - 1][column - 1];
+}
+
+const Cell& CellAt(const Screen& screen, int line, int column) {
+  return screen.cells[line - 1][column - 1];
+}
+
+void ScreenClear(Screen& screen) {
+  for (auto& row : screen.cells) row.fill(Blank(screen));
+  screen.line = 1;
+  screen.column = 1;
+  screen.scrollPending = false;
+  screen.cleared = true;
+  screen.dirtyLines = kAllBits;
+  screen.scrolls = 0;
+}
+
+void ScreenWrite(Screen& screen, std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (screen.scrollPending) {
+      screen.scrollPending = false;
+      Scroll(screen);
+    }
+    const auto byte = static_cast<uint8_t>(text[i]);
+    const bool moreFollows = i + 1 < text.size();
+    if (!ControlCode(screen, byte, moreFollows)) PutCharacter(screen, byte, moreFollows);
+  }
+}
+
+bool NeedsNewLine(const Screen& screen, size_t length) {
+  if (length == 0 || length > static_cast<size_t>(kColumns)) return false;
+  const int column = screen.scrollPending ? 1 : screen.column;
+  return column + static_cast<int>(length) - 1 > kColumns;
+}
+
+bool ScreenSetColours(Screen& screen, int foreground, int background) {
+  if (foreground < 0 || foreground > 31 || background < 0 || background > 15) return false;
+  screen.fg = static_cast<uint8_t>(foreground % 16);
+  screen.blink = foreground >= 16;
+  screen.bg = static_cast<uint8_t>(background % 8);
+  return true;
+}
+
+void ClearChanges(Screen& screen) {
+  screen.dirtyLines = 0;
+  screen.scrolls = 0;
+  screen.cleared = false;
+}

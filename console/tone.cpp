@@ -1,0 +1,80 @@
+#include "console/tone.h"
+
+#include <pthread.h>  // the player thread keeps no signals
+#include <signal.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "console/terminal.h"
+
+namespace {
+
+constexpr int kQueueLimit = 32;
+
+struct ToneQueue {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int waiting = 0;
+  bool sounding = false;
+  bool playerStarted = false;
+};
+
+ToneQueue& Queue() {
+  static ToneQueue queue;
+  return queue;
+}
+
+void PlayQueuedTones() {
+  ToneQueue& queue = Queue();
+  std::unique_lock lock(queue.mutex);
+  for (;;) {
+    queue.changed.wait(lock, [&] { return queue.waiting > 0; });
+    --queue.waiting;
+    queue.sounding = true;
+    lock.unlock();
+    term::PlayTone();
+    lock.lock();
+    queue.sounding = false;
+    queue.changed.notify_all();
+  }
+}
+
+// Signals belong to the program's thread; the player must never run a handler.
+void StartPlayer() {
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &previous);
+  std::thread(PlayQueuedTones).detach();
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+}  // namespace
+
+void QueueTone() {
+  ToneQueue& queue = Queue();
+  std::lock_guard lock(queue.mutex);
+  if (!queue.playerStarted) {
+    StartPlayer();
+    queue.playerStarted = true;
+  }
+  // A full queue already holds eight seconds of tone; waiting here would freeze the
+  // program behind a flood of wrong keys, so the extra tone is dropped.
+  if (queue.waiting >= kQueueLimit) return;
+  ++queue.waiting;
+  queue.changed.notify_all();
+}
+
+void WaitForTones() {
+  ToneQueue& queue = Queue();
+  std::unique_lock lock(queue.mutex);
+  queue.changed.wait(lock, [&] { return queue.waiting == 0 && !queue.sounding; });
+}
+
+void SilenceTones() {
+  ToneQueue& queue = Queue();
+  std::lock_guard lock(queue.mutex);
+  queue.waiting = 0;
+  queue.changed.notify_all();
+}

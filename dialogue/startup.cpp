@@ -1,0 +1,38 @@
+#include "dialogue/startup.h"
+
+#include <string_view>
+
+#include "console/output.h"
+#include "dialogue/menu.h"
+#include "dialogue/texts/texts.h"
+#include "table/table.h"
+
+namespace {
+
+void PrintLine(std::string_view text) {
+  PrintText(text);
+  EndLine();
+}
+
+void PrintInstructions() {
+  PrintLine(InstructionLine1);
+  EndLine();
+  PrintLine(InstructionLine2);
+  PrintLine(InstructionLine3);
+  EndLine();
+  PrintLine(InstructionLine4);
+  PrintLine(InstructionLine5);
+  PrintLine(InstructionLine6);
+  PrintLine(CreditLine);
+}
+
+}  // namespace
+
+void RunProgram(Dialogue& dialogue, const char* tablePath) {
+  BeginRun();
+  ClearScreen();
+  // The instructions come before the table, so they stay on screen above an open failure.
+  PrintInstructions();
+  OpenTable(dialogue.table, tablePath);
+  MenuLoop(dialogue);
+}

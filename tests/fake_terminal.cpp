@@ -1,0 +1,144 @@
+// The in-memory terminal of the tests: input comes from queued chunks, output is kept.
+#include "tests/fake_terminal.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <deque>
+
+#include "console/fatal.h"
+#include "console/output.h"
+#include "console/terminal.h"
+#include "console/tone.h"
+
+namespace {
+
+struct FakeTerminal {
+  std::deque<std::string> chunks;
+  int chunksRead = 0;
+  int breakChunk = 0;
+  bool resized = false;
+  bool utf8 = true;
+  std::string output;
+  int writes = 0;
+  bool finished = false;
+  int finishLine = 0;
+  int finishColumn = 0;
+};
+
+// The tone thread counts here while the test thread reads.
+std::atomic<int> tonesPlayed{0};
+
+struct ToneGate {
+  std::mutex mutex;
+  std::condition_variable released;
+  bool held = false;
+  bool sounding = false;
+};
+
+ToneGate& Gate() {
+  static ToneGate gate;
+  return gate;
+}
+
+FakeTerminal& Fake() {
+  static FakeTerminal fake;
+  return fake;
+}
+
+}  // namespace
+
+namespace fake {
+
+void Reset() {
+  WaitForTones();
+  Fake() = FakeTerminal{};
+  tonesPlayed = 0;
+  BreakPending = false;
+  CloseAtEnd(-1);
+  ResetConsole();
+}
+
+void Feed(std::string_view bytes) { Fake().chunks.emplace_back(bytes); }
+void BreakOnChunk(int chunk) { Fake().breakChunk = chunk; }
+void Resize(int, int) { Fake().resized = true; }
+void SetUtf8(bool on) { Fake().utf8 = on; }
+
+std::string TakeOutput() {
+  std::string output = std::move(Fake().output);
+  Fake().output.clear();
+  return output;
+}
+
+const std::string& Output() { return Fake().output; }
+int WriteCount() { return Fake().writes; }
+int TonesPlayed() { return tonesPlayed; }
+
+void HoldTones(bool held) {
+  std::lock_guard lock(Gate().mutex);
+  Gate().held = held;
+  Gate().released.notify_all();
+}
+
+bool ToneSounding() {
+  std::lock_guard lock(Gate().mutex);
+  return Gate().sounding;
+}
+bool Finished() { return Fake().finished; }
+int FinishLine() { return Fake().finishLine; }
+int FinishColumn() { return Fake().finishColumn; }
+
+}  // namespace fake
+
+namespace term {
+
+std::string Start() { return ""; }
+bool Utf8() { return Fake().utf8; }
+
+void Write(std::string_view bytes) {
+  Fake().output += bytes;
+  ++Fake().writes;
+}
+
+// Input that has run out is the end of input, except while a quiet time runs.
+Wake WaitInput(int timeoutMs, bool wakeOnBreak) {
+  FakeTerminal& fake = Fake();
+  if (wakeOnBreak && BreakPending) return Wake::kSignal;
+  if (fake.resized) return Wake::kSignal;
+  if (!fake.chunks.empty()) return Wake::kInput;
+  return timeoutMs >= 0 ? Wake::kTimeout : Wake::kClosed;
+}
+
+std::string ReadInput() {
+  FakeTerminal& fake = Fake();
+  if (fake.chunks.empty()) return "";
+  std::string chunk = std::move(fake.chunks.front());
+  fake.chunks.pop_front();
+  if (++fake.chunksRead == fake.breakChunk) BreakPending = true;
+  return chunk;
+}
+
+bool TakeResize() {
+  bool resized = Fake().resized;
+  Fake().resized = false;
+  return resized;
+}
+
+void PlayTone() {
+  std::unique_lock lock(Gate().mutex);
+  Gate().sounding = true;
+  Gate().released.wait(lock, [] { return !Gate().held; });
+  Gate().sounding = false;
+  ++tonesPlayed;
+}
+void NoteCursor(int, int) {}
+
+void Finish(int line, int column) {
+  Fake().finished = true;
+  Fake().finishLine = line;
+  Fake().finishColumn = column;
+}
+
+void Exit(int status) { throw fake::ProgramEnded{status}; }
+
+}  // namespace term

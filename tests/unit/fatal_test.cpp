@@ -1,0 +1,91 @@
+// The fatal report, the break check and the end of the program.
+#include "console/fatal.h"
+
+#include <errno.h>
+#include <gtest/gtest.h>
+
+#include "console/input.h"
+#include "console/output.h"
+#include "tests/fake_terminal.h"
+#include "tests/screen_text.h"
+
+namespace {
+
+struct FatalTest : ::testing::Test {
+  void SetUp() override {
+    fake::Reset();
+    BeginRun();
+    ClearScreen();
+  }
+};
+
+TEST_F(FatalTest, TheReportIsOneRowWithTwoBlanksBeforeAt) {
+  PrintText("instructions");
+  EndLine();
+  try {
+    FatalError(kErrorBadRecordNumber, kAtRecordRead);
+    FAIL() << "FatalError returned";
+  } catch (const fake::ProgramEnded& ended) {
+    EXPECT_EQ(ended.status, 0);
+  }
+  EXPECT_EQ(ScreenLineTrimmed(1), "instructions");
+  EXPECT_EQ(ScreenLineTrimmed(2), "");  // the position stood at column 1: that row stays empty
+  EXPECT_EQ(ScreenLine(3).substr(0, 26), "Error 63  at pgm-ctr: 120 ");
+  EXPECT_EQ(ScreenLine(3).substr(26), std::string(kColumns - 26, ' '));
+  EXPECT_TRUE(fake::Finished());
+  EXPECT_EQ(fake::FinishLine(), 3);
+  EXPECT_EQ(fake::FinishColumn(), 27);  // no line end follows the report
+}
+
+TEST_F(FatalTest, AReportAfterHighlightedTextIsInTheNormalColours) {
+  SetColours(23, 0);
+  PrintText("DEiKTHS");
+  EXPECT_THROW(FatalError(kErrorOverflow, kAtIndexStore), fake::ProgramEnded);
+  EXPECT_EQ(ScreenLineTrimmed(2), "Error 6  at pgm-ctr: 210");
+  EXPECT_EQ(BlinkLine(1).substr(0, 7), "BBBBBBB");
+  EXPECT_EQ(BlinkLine(2), std::string(kColumns, '.'));
+}
+
+TEST_F(FatalTest, TheReportWaitsForTheTones) {
+  Beep();
+  Beep();
+  EXPECT_THROW(FatalError(kErrorIllegalCall, kAtFirstNibbleRead), fake::ProgramEnded);
+  EXPECT_EQ(fake::TonesPlayed(), 2);
+}
+
+TEST_F(FatalTest, CheckBreakEndsQuietlyAndDiscardsTypedAheadKeys) {
+  fake::Feed("12");
+  EXPECT_NE(PollKey(), "");  // reads the chunk; "2" stays queued
+  CheckBreak();              // nothing pending: returns
+  BreakPending = true;
+  EXPECT_THROW(CheckBreak(), fake::ProgramEnded);
+  EXPECT_FALSE(BreakPending);
+  EXPECT_TRUE(TheConsole().keys.empty());
+  EXPECT_EQ(ScreenLineTrimmed(1), "");
+}
+
+TEST_F(FatalTest, ABreakBeforeTheRunStartsEndsAtBeginRun) {
+  fake::Reset();
+  BreakPending = true;
+  EXPECT_THROW(BeginRun(), fake::ProgramEnded);
+  EXPECT_EQ(fake::FinishLine(), 0);  // nothing was drawn: the cursor stays where it was
+}
+
+TEST(ErrorForErrnoTest, SystemRefusalsMapOntoTheReportNumbers) {
+  struct Case {
+    int errnoValue;
+    bool existed;
+    int error;
+  };
+  const Case cases[] = {
+      {EACCES, true, 75}, {EPERM, true, 75},  {EISDIR, true, 75},  {EROFS, true, 75},
+      {EROFS, false, 70}, {EMFILE, false, 67}, {ENFILE, false, 67}, {EIO, true, 72},
+      {ENOMEDIUM, false, 71}, {ENXIO, true, 57}, {ELOOP, false, 51}, {ENAMETOOLONG, false, 51},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.errnoValue);
+    EXPECT_EQ(ErrorForErrno(c.errnoValue, c.existed), c.error);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// The console operations on the fake terminal: line-fit, break checks, one write each.
+#include "console/output.h"
+
+#include <gtest/gtest.h>
+
+#include "console/fatal.h"
+#include "console/tone.h"
+#include "tests/fake_terminal.h"
+#include "tests/screen_text.h"
+
+namespace {
+
+struct OutputTest : ::testing::Test {
+  void SetUp() override {
+    fake::Reset();
+    BeginRun();
+    ClearScreen();
+  }
+};
+
+TEST_F(OutputTest, PrintTextMovesATextThatWouldNotFitToTheNextLine) {
+  struct Case {
+    int startColumn;
+    size_t length;
+    int expectedLine;
+    int expectedStartColumn;
+  };
+  const Case cases[] = {
+      {73, 9, 2, 1},   // 73 + 9 - 1 = 81: moved
+      {72, 9, 1, 72},  // ends in column 80: fits
+      {1, 80, 1, 1},
+      {5, 81, 1, 5},   // longer than a line: written where it stands
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.startColumn << "+" << c.length);
+    fake::Reset();
+    ClearScreen();
+    WriteText(std::string(c.startColumn - 1, '.'));
+    PrintText(std::string(c.length, 'x'));
+    EXPECT_EQ(CellAt(TheConsole().screen, c.expectedLine, c.expectedStartColumn).ch, 'x');
+    if (c.expectedStartColumn > 1) {
+      EXPECT_EQ(CellAt(TheConsole().screen, c.expectedLine, c.expectedStartColumn - 1).ch, '.');
+    }
+  }
+}
+
+TEST_F(OutputTest, EachOperationIsOneWrite) {
+  int before = fake::WriteCount();
+  PrintText("DEiKTHS");
+  EndLine();
+  SetColours(23, 0);
+  PrintText("   12345 ");
+  EXPECT_EQ(fake::WriteCount() - before, 3);  // colours alone send nothing
+  EXPECT_EQ(ScreenLineTrimmed(1), "DEiKTHS");
+  EXPECT_EQ(ScreenLineTrimmed(2), "   12345");
+  EXPECT_EQ(BlinkLine(2).substr(0, 9), "BBBBBBBBB");
+}
+
+TEST_F(OutputTest, PrintTextOfAnEmptyTextStillChecksTheBreak) {
+  PrintText("abc");
+  BreakPending = true;
+  EXPECT_THROW(PrintText(""), fake::ProgramEnded);
+  EXPECT_EQ(ScreenLineTrimmed(1), "abc");
+  EXPECT_FALSE(BreakPending);
+}
+
+TEST_F(OutputTest, WriteTextAndEndLineMakeNoBreakCheck) {
+  BreakPending = true;
+  WriteText("abc");
+  EndLine();
+  EXPECT_TRUE(BreakPending);
+  EXPECT_EQ(ScreenLineTrimmed(1), "abc");
+  EXPECT_THROW(PrintText("d"), fake::ProgramEnded);
+}
+
+TEST_F(OutputTest, ColoursOutsideTheRangesAreFatalError5) {
+  for (auto [fg, bg] : {std::pair{32, 0}, std::pair{-1, 0}, std::pair{7, 16}, std::pair{7, -1}}) {
+    SCOPED_TRACE(testing::Message() << fg << "," << bg);
+    fake::Reset();
+    ClearScreen();
+    EXPECT_THROW(SetColours(fg, bg), fake::ProgramEnded);
+    EXPECT_EQ(ScreenLineTrimmed(2), "Error 5  at pgm-ctr: 320");
+  }
+}
+
+TEST_F(OutputTest, BeepsAndBellCharactersSoundQueuedTones) {
+  Beep();
+  Beep();
+  WriteText("a\ab");
+  WaitForTones();
+  EXPECT_EQ(fake::TonesPlayed(), 3);
+  EXPECT_EQ(ScreenLineTrimmed(1), "ab");  // the bell takes no cell
+}
+
+TEST_F(OutputTest, ShowingTheCursorSendsItAndHidingItTakesItAway) {
+  fake::TakeOutput();
+  ShowCursor(true);
+  EXPECT_NE(fake::TakeOutput().find("\x1b[?25h"), std::string::npos);
+  ShowCursor(false);
+  EXPECT_NE(fake::TakeOutput().find("\x1b[?25l"), std::string::npos);
+}
+
+TEST_F(OutputTest, SettlingAPendingScrollLeavesAFreshLastLine) {
+  for (int line = 1; line < kWindowLines; ++line) EndLine();
+  WriteText(std::string(kColumns, 'r'));
+  ASSERT_TRUE(TheConsole().screen.scrollPending);
+  SettlePendingScroll();
+  const Screen& screen = TheConsole().screen;
+  EXPECT_FALSE(screen.scrollPending);
+  EXPECT_EQ(screen.line, kWindowLines);
+  EXPECT_EQ(screen.column, 1);
+  EXPECT_EQ(ScreenLine(kWindowLines - 1), std::string(kColumns, 'r'));
+  EXPECT_EQ(ScreenLineTrimmed(kWindowLines), "");
+}
+
+}  // namespace
