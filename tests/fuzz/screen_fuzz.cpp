@@ -1,0 +1,202 @@
+// Arbitrary texts and operations on the screen model, rendered into libvterm set up as
+// the terminal layer sets up the real terminal. After every step the model keeps its
+// invariants; after every rendering the emulator shows exactly the model.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <vterm.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+
+#include "console/codepage.h"
+#include "console/renderer.h"
+#include "console/screen.h"
+
+namespace {
+
+constexpr std::array<int, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+struct Emulator {
+  VTerm* vt = nullptr;
+  VTermScreen* screen = nullptr;
+  bool cursorVisible = true;
+
+  Emulator() {
+    vt = vterm_new(kLines, kColumns);
+    vterm_set_utf8(vt, 1);
+    screen = vterm_obtain_screen(vt);
+    static const VTermScreenCallbacks callbacks = [] {
+      VTermScreenCallbacks c{};
+      c.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
+        if (prop == VTERM_PROP_CURSORVISIBLE) {
+          static_cast<Emulator*>(user)->cursorVisible = value->boolean != 0;
+        }
+        return 1;
+      };
+      return c;
+    }();
+    vterm_screen_set_callbacks(screen, &callbacks, this);
+    vterm_screen_reset(screen, 1);
+    // The terminal layer's start sequence.
+    Feed("\x1b[?7l\x1b[1;24r\x1b[?25l");
+  }
+  ~Emulator() { vterm_free(vt); }
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  void Feed(const std::string& bytes) { vterm_input_write(vt, bytes.data(), bytes.size()); }
+
+  VTermScreenCell CellAt(int line, int column) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen, VTermPos{line - 1, column - 1}, &cell);
+    return cell;
+  }
+
+  VTermPos Cursor() const {
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
+    return pos;
+  }
+};
+
+bool IndexedAs(const VTermColor& colour, int index) {
+  return VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx == index;
+}
+
+// A blank laid by a clear or a scroll shows only its background; a written cell all of it.
+bool Shows(const Emulator& emulator, const CodePage& page, int line, int column,
+           const Cell& model) {
+  const VTermScreenCell shown = emulator.CellAt(line, column);
+  const char32_t point = shown.chars[0] == 0 ? U' ' : shown.chars[0];
+  const char32_t expected = model.filled || model.ch == 0 ? U' ' : page.glyphs[model.ch];
+  if (point != expected || !IndexedAs(shown.bg, kAnsi[model.bg])) return false;
+  if (model.filled) return true;
+  const int foreground = model.fg < 8 ? kAnsi[model.fg] : 8 + kAnsi[model.fg - 8];
+  return IndexedAs(shown.fg, foreground) && (shown.attrs.blink != 0) == model.blink;
+}
+
+void CheckShown(const Emulator& emulator, const CodePage& page, const Screen& screen,
+                bool showCursor) {
+  for (int line = 1; line <= kLines; ++line) {
+    for (int column = 1; column <= kColumns; ++column) {
+      Check(Shows(emulator, page, line, column, CellAt(screen, line, column)));
+    }
+  }
+  Check(emulator.cursorVisible == showCursor);
+  if (!showCursor) return;
+  const VTermPos cursor = emulator.Cursor();
+  Check(cursor.row + 1 == screen.line);
+  Check(cursor.col + 1 == (screen.scrollPending ? kColumns : screen.column));
+}
+
+// Line 25 is a row of blanks in one colour, which only a clear (since the last
+// rendering) can have changed.
+void CheckModel(const Screen& screen, std::array<Cell, kColumns>& lastLine) {
+  Check(screen.line >= 1 && screen.line <= kWindowLines);
+  Check(screen.column >= 1 && screen.column <= kColumns);
+  Check(!screen.scrollPending || (screen.line == kWindowLines && screen.column == 1));
+  const std::array<Cell, kColumns>& line25 = screen.cells[kLines - 1];
+  for (const Cell& cell : line25) Check(cell.filled && cell.ch == ' ' && cell == line25[0]);
+  Check(line25 == lastLine || screen.cleared);
+  lastLine = line25;
+}
+
+bool HasControlCode(std::string_view text) {
+  for (char c : text) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (byte == 7 || (byte >= 9 && byte <= 13) || (byte >= 28 && byte <= 31)) return true;
+  }
+  return false;
+}
+
+// PrintText's placement: the line-fit rule, then the text. A text of at most 80 plain
+// characters then lies on one line.
+void Print(Screen& screen, const std::string& text) {
+  const bool fresh = NeedsNewLine(screen, text.size());
+  if (fresh) ScreenWrite(screen, "\r");
+  if (text.empty()) return;
+  const int line = screen.scrollPending ? kWindowLines : screen.line;
+  const int column = screen.scrollPending ? 1 : screen.column;
+  ScreenWrite(screen, text);
+  if (text.size() > static_cast<size_t>(kColumns) || HasControlCode(text)) return;
+  Check(column + static_cast<int>(text.size()) - 1 <= kColumns);
+  for (size_t i = 0; i < text.size(); ++i) {
+    Check(CellAt(screen, line, column + static_cast<int>(i)).ch == static_cast<uint8_t>(text[i]));
+  }
+}
+
+// Text, line ends, cursor moves, attributes and a reset scroll region, as a shell or
+// another program might leave them.
+std::string Garbage(const std::string& seed) {
+  static constexpr const char* kPieces[] = {"\r\n", "\x1b[r", "\x1b[1;5;44m", "\x1b[10;10H",
+                                            "\x1b[0m", "\x1b[2J", "\n\n\n", "\x1b[K"};
+  std::string bytes;
+  for (char c : seed) {
+    const auto byte = static_cast<uint8_t>(c);
+    bytes += byte < 0x20 ? std::string(kPieces[byte % 8]) : std::string(1, static_cast<char>(0x20 + byte % 0x5F));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider input(data, size);
+  const CodePage& page = CodePageFor(input.ConsumeBool() ? 737 : 437);
+  Screen screen;
+  Renderer renderer;
+  renderer.codePage = &page;
+  Emulator emulator;
+  // As the program starts: the screen cleared in the colours in force.
+  ScreenClear(screen);
+  std::array<Cell, kColumns> lastLine = screen.cells[kLines - 1];
+  bool showCursor = false;
+  emulator.Feed(Render(renderer, screen, showCursor));
+  while (input.remaining_bytes() > 0) {
+    switch (input.ConsumeIntegralInRange(0, 10)) {
+      case 0:
+        ScreenClear(screen);
+        break;
+      case 1: {
+        const int foreground = input.ConsumeIntegralInRange(-1, 32);
+        const int background = input.ConsumeIntegralInRange(-1, 16);
+        const bool valid = foreground >= 0 && foreground <= 31 && background >= 0 &&
+                           background <= 15;
+        Check(ScreenSetColours(screen, foreground, background) == valid);
+        break;
+      }
+      case 2:
+        showCursor = input.ConsumeBool();
+        emulator.Feed(Render(renderer, screen, showCursor));
+        CheckShown(emulator, page, screen, showCursor);
+        break;
+      case 3: {
+        // A resize may leave anything on the terminal; the repaint must put it right.
+        emulator.Feed(Garbage(input.ConsumeRandomLengthString(60)));
+        showCursor = input.ConsumeBool();
+        emulator.Feed(Repaint(renderer, screen, showCursor));
+        CheckShown(emulator, page, screen, showCursor);
+        break;
+      }
+      case 4:
+        Print(screen, input.ConsumeRandomLengthString(120));
+        break;
+      case 5:
+        // A long run: lines wrap and the window scrolls.
+        ScreenWrite(screen, std::string(input.ConsumeIntegralInRange(0, 400),
+                                        static_cast<char>(input.ConsumeIntegral<uint8_t>())));
+        break;
+      default:
+        ScreenWrite(screen, input.ConsumeRandomLengthString(160));
+        break;
+    }
+    CheckModel(screen, lastLine);
+  }
+  emulator.Feed(Render(renderer, screen, showCursor));
+  CheckShown(emulator, page, screen, showCursor);
+  return 0;
+}

@@ -1,0 +1,124 @@
+#pragma once
+// One query on a table file, run as the listing runs it: open, seek, then Advance to the
+// end. Whatever the file holds, this must end with a listing or a fatal report, within
+// bounds that follow from the number of records alone. Linked with the fake terminal.
+#include <unistd.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/fatal.h"
+#include "console/output.h"
+#include "table/cursor.h"
+#include "table/table.h"
+#include "tests/fake_terminal.h"
+
+struct TableQuery {
+  SearchKind kind;
+  double key;
+};
+
+enum class WalkEnding { kNoQuery, kListed, kFatal, kUnbounded };
+
+struct WalkResult {
+  WalkEnding ending = WalkEnding::kNoQuery;
+  std::vector<double> primes;    // the primes the cursor stood on, the seek's first
+  double firstIndex = 0;         // the index the seek stood on
+  bool seekReadsBounded = true;  // at most ceil(log2(records)) + 2 record reads
+  bool endKeptPosition = true;   // the Advance that said false left index and prime alone
+  std::string report;            // the fatal report's row
+};
+
+/// The row of the fatal report on the fake console, or empty.
+inline std::string FatalReportRow() {
+  const Screen& screen = TheConsole().screen;
+  for (int line = 1; line <= kLines; ++line) {
+    std::string text;
+    for (int column = 1; column <= kColumns; ++column) {
+      text += static_cast<char>(CellAt(screen, line, column).ch);
+    }
+    if (text.rfind("Error", 0) == 0) return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+  return "";
+}
+
+/// The reports a table file can lead to: a gap code beyond the gap field, no record.
+inline bool IsTableReport(const std::string& row) {
+  return row == "Error 5  at pgm-ctr: 130" || row == "Error 5  at pgm-ctr: 140" ||
+         row == "Error 63  at pgm-ctr: 120";
+}
+
+inline bool SeekReadsBounded(long reads, float recordCount) {
+  const double probes = recordCount > 1 ? std::ceil(std::log2(recordCount)) : 0;
+  return reads <= probes + 2;
+}
+
+/// Opens the file, lets choose pick a query from the table's bounds (nothing: no query),
+/// seeks and walks. A walk longer than 501 primes a record is cut off as unbounded.
+template <typename Choose>
+WalkResult WalkTable(const std::string& path, Choose choose) {
+  fake::Reset();
+  WalkResult result;
+  Table table;
+  try {
+    OpenTable(table, path.c_str());
+    const std::optional<TableQuery> query = choose(table);
+    if (query) {
+      const long readsBefore = table.recordReads;
+      if (query->kind == SearchKind::kByIndex) {
+        SeekIndex(table, static_cast<float>(query->key));
+      } else {
+        SeekNumber(table, query->key);
+      }
+      result.seekReadsBounded =
+          SeekReadsBounded(table.recordReads - readsBefore, table.RecordCount);
+      result.firstIndex = CurrentIndex(table);
+      const double limit = (static_cast<double>(table.RecordCount) + 1) * 501;
+      result.ending = WalkEnding::kListed;
+      for (;;) {
+        result.primes.push_back(CurrentPrime(table));
+        if (static_cast<double>(result.primes.size()) > limit) {
+          result.ending = WalkEnding::kUnbounded;
+          break;
+        }
+        const float index = CurrentIndex(table);
+        const double prime = CurrentPrime(table);
+        if (!Advance(table)) {
+          result.endKeptPosition = index == CurrentIndex(table) && prime == CurrentPrime(table);
+          break;
+        }
+      }
+    }
+    close(table.fd);
+    CloseAtEnd(-1);
+  } catch (const fake::ProgramEnded&) {
+    result.ending = WalkEnding::kFatal;
+    result.report = FatalReportRow();
+  }
+  return result;
+}
+
+/// The queries the dialogue could make on this table: index 2 and number 3 (the whole
+/// table), the last index and the last prime, and one of each kind from the seed.
+inline std::vector<std::optional<TableQuery>> DialogueQueries(const Table& table,
+                                                              unsigned seed) {
+  std::vector<std::optional<TableQuery>> queries;
+  const double lastIndex = table.LargestIndex;
+  const double lastPrime = table.LargestPrime;
+  if (lastIndex >= 2) {
+    const double someIndex = 2 + seed % static_cast<unsigned>(lastIndex - 1);
+    queries.push_back(TableQuery{SearchKind::kByIndex, 2});
+    queries.push_back(TableQuery{SearchKind::kByIndex, lastIndex});
+    queries.push_back(TableQuery{SearchKind::kByIndex, someIndex});
+  }
+  if (lastPrime >= 3) {
+    double someNumber = 3 + seed % static_cast<unsigned>(lastPrime - 2);
+    if ((seed & 1) != 0 && someNumber + 0.5 <= lastPrime) someNumber += 0.5;
+    queries.push_back(TableQuery{SearchKind::kByNumber, 3});
+    queries.push_back(TableQuery{SearchKind::kByNumber, lastPrime});
+    queries.push_back(TableQuery{SearchKind::kByNumber, someNumber});
+  }
+  return queries;
+}
