@@ -29,11 +29,14 @@ const CodePage& PageOf(const Renderer& renderer) {
 }
 
 // What the terminal shows for a model byte; shown cells hold this, so that bytes
-// that look alike compare equal.
+// that look alike compare equal. Without UTF-8 the terminal gets the bytes as they
+// are, except the C0 and C1 control ranges and DEL, which it would act on, and 0xFF,
+// which both code pages show as a no-break space and some terminals drop.
 uint8_t Face(const Renderer& renderer, uint8_t byte) {
   if (byte == 0) return ' ';
-  if (!renderer.utf8 && (byte < 0x20 || byte == 0x7F)) return '?';
-  return byte;
+  if (renderer.utf8) return byte;
+  if (byte < 0x20 || (byte >= 0x7F && byte < 0xA0)) return '?';
+  return byte == 0xFF ? ' ' : byte;
 }
 
 // What a model cell shows as: a filled blank is a blank whatever byte it holds.
