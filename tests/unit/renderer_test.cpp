@@ -20,10 +20,7 @@ struct Console {
     ScreenWrite(screen, text);
     return Render(renderer, screen, showCursor);
   }
-  std::string Colours(int foreground, int background) {
-    ScreenSetColours(screen, foreground, background);
-    return "";
-  }
+  void Colours(int foreground, int background) { ScreenSetColours(screen, foreground, background); }
   Screen screen;
   Renderer renderer;
 };
