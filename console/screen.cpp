@@ -109,12 +109,15 @@ void ScreenClear(Screen& screen) {
   screen.scrolls = 0;
 }
 
+void ScreenSettle(Screen& screen) {
+  if (!screen.scrollPending) return;
+  screen.scrollPending = false;
+  Scroll(screen);
+}
+
 void ScreenWrite(Screen& screen, std::string_view text) {
   for (const char character : text) {
-    if (screen.scrollPending) {
-      screen.scrollPending = false;
-      Scroll(screen);
-    }
+    ScreenSettle(screen);
     const auto byte = static_cast<uint8_t>(character);
     if (!ControlCode(screen, byte)) PutCharacter(screen, byte);
   }
