@@ -14,10 +14,6 @@ double SearchKey(double key, SearchKind kind) {
   return kind == SearchKind::kByIndex ? static_cast<float>(key) : key;
 }
 
-}  // namespace
-
-namespace {
-
 // The binary search over the records: returns the run that holds the key, and its start point.
 float FindRun(Table& table, double wanted, SearchKind kind, float& startIndex, double& startPrime) {
   float lowRecord = 0;

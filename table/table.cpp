@@ -24,7 +24,7 @@ constexpr double kBandSize = 16'777'216;
 }  // namespace
 
 void OpenTable(Table& table, const char* path) {
-  // Read and write access, as the table has always been opened, though nothing is written.
+  // Opened for reading and writing and created empty when missing; nothing is ever written.
   int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) FailAtOpen(errno, path);
   table.fd = fd;
