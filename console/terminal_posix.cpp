@@ -85,7 +85,7 @@ FixedText StartSequence() {
 
 FixedText EndSequence(int line, int column) {
   FixedText text;
-  if (line == 0) {
+  if (line <= 0) {  // nothing was drawn: the cursor stays where it was
     text.Append("\x1b[0m\x1b" "7\x1b[r\x1b" "8\x1b[?7h");
   } else {
     text.Append("\x1b[0m\x1b[r\x1b[?7h\x1b[");
