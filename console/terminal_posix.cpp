@@ -14,7 +14,8 @@
 //     ESC[0m         attributes reset
 //     ESC[r          scroll region reset (this homes the cursor, so the CUP comes after it)
 //     ESC[?7h        autowrap on
-//     ESC[l;cH       the cursor to line l, column c
+//     ESC[l;cH       the cursor to line l, column c (or ESC7 ... ESC8 around the region
+//                    reset when nothing was drawn, to keep the cursor where it was)
 //     ESC[?25h       cursor shown
 //     ESC[10]ESC[11] Linux console only: the bell's own pitch and length again
 
@@ -82,11 +83,16 @@ FixedText StartSequence() {
 
 FixedText EndSequence(int line, int column) {
   FixedText text;
-  text.Append("\x1b[0m\x1b[r\x1b[?7h\x1b[");
-  text.AppendNumber(line);
-  text.Append(";");
-  text.AppendNumber(column);
-  text.Append("H\x1b[?25h");
+  if (line <= 0) {
+    // Nothing was drawn: the cursor goes back where it was before the region reset.
+    text.Append("\x1b[0m\x1b" "7\x1b[r\x1b" "8\x1b[?7h\x1b[?25h");
+  } else {
+    text.Append("\x1b[0m\x1b[r\x1b[?7h\x1b[");
+    text.AppendNumber(line);
+    text.Append(";");
+    text.AppendNumber(column);
+    text.Append("H\x1b[?25h");
+  }
   if (linuxConsole) text.Append("\x1b[10]\x1b[11]");
   return text;
 }
@@ -240,14 +246,14 @@ void Write(std::string_view bytes) {
   WriteAll(bytes.data(), bytes.size());
 }
 
-Wake WaitInput(int timeoutMs) {
+Wake WaitInput(int timeoutMs, bool wakeOnBreak) {
   // The flags are tested with their signals blocked; ppoll unblocks them atomically, so a
   // signal that comes in between still wakes the wait.
   sigset_t wakers, original;
   sigemptyset(&wakers);
   for (int signalNumber : {SIGINT, SIGQUIT, SIGWINCH, SIGCONT}) sigaddset(&wakers, signalNumber);
   pthread_sigmask(SIG_BLOCK, &wakers, &original);
-  if (BreakPending || resizePending) {
+  if ((wakeOnBreak && BreakPending) || resizePending) {
     pthread_sigmask(SIG_SETMASK, &original, nullptr);
     return Wake::kSignal;
   }
