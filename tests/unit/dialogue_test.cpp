@@ -3,9 +3,8 @@
 #include "dialogue/startup.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>  // mkdtemp
 
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -17,6 +16,7 @@
 #include "dialogue/texts/texts.h"
 #include "tests/fake_terminal.h"
 #include "tests/screen_text.h"
+#include "tests/unit/table_fixtures.h"
 
 namespace {
 
@@ -74,20 +74,10 @@ Lines ScreenNow() {
   return screen;
 }
 
-/// The n-th prime for n >= 2 (3, 5, 7, ...), from a sieve.
+/// The n-th prime for n >= 2 (3, 5, 7, ...).
 long Prime(long n) {
-  static const std::vector<long> primes = [] {
-    constexpr long kLimit = 100000;
-    std::vector<bool> composite(kLimit + 1);
-    std::vector<long> found = {0, 1};  // index 1 holds the placeholder 1
-    for (long k = 3; k <= kLimit; k += 2) {
-      if (composite[k]) continue;
-      found.push_back(k);
-      for (long multiple = k * k; multiple <= kLimit; multiple += 2 * k) composite[multiple] = true;
-    }
-    return found;
-  }();
-  return primes.at(n);
+  static const std::vector<uint32_t> primes = OddPrimesUpTo(100000);
+  return primes.at(n - 2);
 }
 
 std::string Field(long value, int width) {
@@ -129,13 +119,10 @@ TableEnd ReadTableEnd(const std::string& path) {
 
 /// A table of the primes up to limit, made by the table tool.
 std::string BuildTable(long limit) {
-  static std::string folder = [] {
-    char name[] = "/tmp/dialogue_test_XXXXXX";
-    return std::string(mkdtemp(name) != nullptr ? name : "");
-  }();
+  static const ScratchFolder folder;
   const char* tool = std::getenv("PRIMETABLE");
-  if (tool == nullptr || folder.empty()) return "";
-  const std::string path = folder + "/primes_" + std::to_string(limit) + ".999";
+  if (tool == nullptr) return "";
+  const std::string path = folder.File("primes_" + std::to_string(limit) + ".999");
   const std::string command =
       "'" + std::string(tool) + "' build -o '" + path + "' --limit " + std::to_string(limit);
   return std::system(command.c_str()) == 0 ? path : "";
