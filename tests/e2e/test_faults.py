@@ -1,0 +1,149 @@
+"""Signals and faults on the real terminal. Each leaves the terminal as it was (modes,
+cursor shown, scroll region, autowrap, attributes) and the table file unchanged in bytes
+and mtime; when the terminal itself goes away the program ends instead of spinning."""
+
+import os
+import shutil
+import signal
+import tempfile
+import time
+import unittest
+
+from harness import (BIN, BUILD, CONTINUE_PROMPT, INDEX_PROMPT, NUMBER_PROMPT, ProgramInPane,
+                     PtyProgram, TableFile, process_gone, require_environment, wait_until)
+
+PRIMESEEK = os.path.join(BIN, "primeseek")
+CRASH_PROGRAM = os.path.join(BUILD, "tests", "crash_program")
+GONE_WITHIN = 10.0  # seconds for the program to end once its terminal has gone
+
+
+def at_menu(run):
+    """Already there: the menu polls with the cursor hidden."""
+
+
+def at_index_question(run):
+    run.type("1")
+    run.wait_for_prompt(INDEX_PROMPT)
+    run.type("12")
+    run.wait_for_text(INDEX_PROMPT + "12")
+
+
+def at_page_prompt(run):
+    run.type("2")
+    run.wait_for_prompt(NUMBER_PROMPT)
+    run.type("1000\r")
+    run.wait_for_prompt(CONTINUE_PROMPT)
+
+
+STATES = [("menu", at_menu), ("index question", at_index_question),
+          ("page prompt", at_page_prompt)]
+
+
+class PaneDriver:
+    """The state helpers' view of a program in a tmux pane."""
+
+    def __init__(self, program):
+        self.program = program
+
+    def type(self, text):
+        self.program.tmux.type(text.replace("\r", ""))
+        if text.endswith("\r"):
+            self.program.tmux.keys("Enter")
+
+    def wait_for_prompt(self, prompt):
+        self.program.wait_for_prompt(prompt)
+
+    def wait_for_text(self, text):
+        self.program.tmux.wait_for_text(text)
+
+
+class PtyDriver:
+    """The same for a program on a Python pseudo-terminal."""
+
+    def __init__(self, program):
+        self.program = program
+
+    def type(self, text):
+        self.program.write(text)
+
+    def wait_for_prompt(self, prompt):
+        self.program.wait_for_prompt(prompt)
+
+    def wait_for_text(self, text):
+        self.program.wait_for(lambda e: any(text in line for line in e.lines()), repr(text))
+
+
+class FaultsTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        require_environment()
+
+    def folder(self):
+        folder = tempfile.mkdtemp(prefix="primeseek-faults-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        return folder
+
+    def in_pane(self, command, setsid=False):
+        folder = self.folder()
+        table = TableFile(folder)
+        program = ProgramInPane(self, folder, command, setsid)
+        self.addCleanup(os.system, "kill -9 %d 2>/dev/null" % program.pid)
+        return program, table
+
+    def test_end_signals_give_the_terminal_back(self):
+        for signal_number in (signal.SIGTERM, signal.SIGHUP):
+            for state, bring_to in STATES:
+                with self.subTest(signal=signal_number.name, state=state):
+                    program, table = self.in_pane([PRIMESEEK])
+                    program.wait_for_menu()
+                    bring_to(PaneDriver(program))
+                    os.kill(program.pid, signal_number)
+                    self.assertEqual(program.status(), 128 + signal_number)
+                    self.assertEqual(program.terminal_problems(), [])
+                    self.assertTrue(table.unchanged(), "the table file was changed")
+
+    def test_the_program_ends_when_its_terminal_goes_away(self):
+        # In the pane's session the hang-up comes with SIGHUP; in a session of its own
+        # (setsid) the program only finds that its input has ended.
+        for setsid in (False, True):
+            for state, bring_to in STATES:
+                with self.subTest(setsid=setsid, state=state):
+                    program, table = self.in_pane([PRIMESEEK], setsid)
+                    program.wait_for_menu()
+                    bring_to(PaneDriver(program))
+                    program.tmux.run("kill-pane")
+                    wait_until(lambda: process_gone(program.pid),
+                               "the program to end after its terminal went away", GONE_WITHIN)
+                    self.assertTrue(table.unchanged(), "the table file was changed")
+
+    def test_end_of_input_ends_the_program_with_status_0(self):
+        states = STATES + [("typing ahead", lambda run: run.type("1" + "7" * 3000))]
+        for state, bring_to in states:
+            with self.subTest(state=state):
+                folder = self.folder()
+                table = TableFile(folder)
+                program = PtyProgram(self, PRIMESEEK, folder)
+                program.wait_for_menu()
+                bring_to(PtyDriver(program))
+                program.hang_up()
+                end = time.monotonic() + GONE_WITHIN
+                while program.process.poll() is None and time.monotonic() < end:
+                    time.sleep(0.02)
+                self.assertEqual(program.process.poll(), 0, "no end within %ss" % GONE_WITHIN)
+                self.assertTrue(table.unchanged(), "the table file was changed")
+
+    def test_a_crash_gives_the_terminal_back(self):
+        crashes = [("write", signal.SIGSEGV), ("abort", signal.SIGABRT), ("trap", signal.SIGILL),
+                   ("bus", signal.SIGBUS), ("fpe", signal.SIGFPE)]
+        for how, signal_number in crashes:
+            with self.subTest(crash=how):
+                program, table = self.in_pane([CRASH_PROGRAM, how])
+                program.tmux.wait_for_text("blinking when it crashes")
+                program.tmux.type("x")
+                self.assertEqual(program.status(), 128 + signal_number)
+                self.assertEqual(program.terminal_problems(), [])
+                self.assertTrue(table.unchanged(), "the table file was changed")
+
+
+if __name__ == "__main__":
+    unittest.main()
