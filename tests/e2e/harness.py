@@ -5,6 +5,7 @@ and the state of a table file. Every wait polls against a deadline."""
 import array
 import bisect
 import codecs
+import collections
 import fcntl
 import hashlib
 import itertools
@@ -31,6 +32,7 @@ NUMBER_PROMPT = "ARIUMoS="
 PAGE_HEADING = "DEiKTHS"
 CONTINUE_PROMPT = "GIA SYNeXISH PAThSTE <ENTER>. GIA MENOy PAThSTE M <ENTER> "
 INDEX_RANGE_MESSAGE = "O DEiKTHS NA EiNAI AKeRAIOS,STO DIaSTHMA: [ 2 ,"
+NUMBER_RANGE_MESSAGE = "O ARIUMoS PRePEI NA EiNAI STO DIaSTHMA: [ 3 ,"
 
 
 def require_environment():
@@ -268,6 +270,8 @@ class Emulator:
         self.line, self.column = 1, 1
         self.top, self.bottom = 1, 25
         self.cursor_shown = True
+        self.cursor_changes = 0  # every cursor shown or hidden, whether it was so before
+        self.scrolled = collections.deque(maxlen=64)  # the latest lines scrolled off the top
         self.bells = 0
         self.pending = ""
 
@@ -318,6 +322,8 @@ class Emulator:
 
     def _line_feed(self):
         if self.line == self.bottom:
+            if self.top == 1:
+                self.scrolled.append("".join(self.cells[0]).rstrip())
             del self.cells[self.top - 1]
             self.cells.insert(self.bottom - 1, [" "] * 80)
         elif self.line < 25:
@@ -329,6 +335,7 @@ class Emulator:
         if private:
             if final in "hl" and 25 in numbers:
                 self.cursor_shown = final == "h"
+                self.cursor_changes += 1
         elif final == "H":
             self.line = min(25, max(1, numbers[0] or 1))
             self.column = min(80, max(1, numbers[1] if len(numbers) > 1 and numbers[1] else 1))
