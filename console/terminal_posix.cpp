@@ -124,7 +124,7 @@ void OnBreak(int) { BreakPending = true; }
 
 void OnResize(int) { resizePending = true; }
 
-// SIGTERM, SIGHUP and the fatal signals: the handler is reset on entry, so the signal
+// Every signal that would end the program: the handler is reset on entry, so the signal
 // raised again takes its default action once the handler returns.
 void OnEnd(int signalNumber) {
   RestoreFromSignal();
@@ -150,6 +150,11 @@ void OnContinue(int) {
   errno = savedErrno;
 }
 
+constexpr int kEndingSignals[] = {
+    SIGTERM, SIGHUP,  SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT, SIGTRAP, SIGSYS,
+    SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,
+};
+
 void Handle(int signalNumber, void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -163,8 +168,11 @@ void Handle(int signalNumber, void (*handler)(int), int flags) {
 void InstallSignalHandlers() {
   for (int signalNumber : {SIGQUIT, SIGINT}) Handle(signalNumber, OnBreak, SA_RESTART);
   Handle(SIGWINCH, OnResize, SA_RESTART);
-  for (int signalNumber : {SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
-    Handle(signalNumber, OnEnd, SA_RESETHAND);
+  for (int signalNumber : kEndingSignals) {
+    // A signal the caller had ignored (nohup) stays ignored.
+    struct sigaction current {};
+    sigaction(signalNumber, nullptr, &current);
+    if (current.sa_handler != SIG_IGN) Handle(signalNumber, OnEnd, SA_RESETHAND);
   }
   Handle(SIGTSTP, OnStop, SA_RESTART);
   Handle(SIGCONT, OnContinue, SA_RESTART);

@@ -117,10 +117,14 @@ class Pane:
         environment.pop("TMUX", None)
         self.tmux("new-session", "-d", "-x", "80", "-y", "25", "-s", "e2e", "-c", folder,
                   "sh", env=environment)
-        self.tmux("set-option", "-g", "status", "off")
-        self.wait_for(lambda: self.tmux("display-message", "-p", "-t", "e2e",
-                                        "#{pane_width}x#{pane_height}").strip() == "80x25",
-                      "the pane to be 80x25")
+        try:
+            self.tmux("set-option", "-g", "status", "off")
+            self.wait_for(lambda: self.tmux("display-message", "-p", "-t", "e2e",
+                                            "#{pane_width}x#{pane_height}").strip() == "80x25",
+                          "the pane to be 80x25")
+        except BaseException:
+            self.kill()
+            raise
 
     def tmux(self, *args, env=None):
         result = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
