@@ -21,6 +21,7 @@
 //     ESC[?25h       cursor shown
 //     ESC[10]ESC[11] Linux console only: the bell's own pitch and length again
 
+#include <fcntl.h>      // a write that cannot block, in the signal paths
 #include <langinfo.h>   // the locale's character set
 #include <poll.h>       // ppoll: the race-free wait
 #include <signal.h>
@@ -113,10 +114,17 @@ void WriteAll(const char* bytes, size_t length) {
 void WriteAll(const FixedText& text) { WriteAll(text.bytes, text.length); }
 
 // Gives the terminal back from a signal handler; true when it was taken.
+// Nothing here waits on the terminal: one that has stopped reading (a frozen window, a
+// stalled connection) must not keep a program that is told to end alive. The modes are
+// set at once; what was written before has already passed the line discipline.
 bool RestoreFromSignal() {
   if (!taken.exchange(false)) return false;
+  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
   WriteAll(EndSequence(cursorLine.load(), cursorColumn.load()));
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &savedModes);
+  // The flags belong to the open terminal, which the shell shares: put them back.
+  if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags);
+  tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
   return true;
 }
 

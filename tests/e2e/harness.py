@@ -359,27 +359,31 @@ class Emulator:
 
 
 class PtyProgram:
-    """A program on a pseudo-terminal of 80x25 driven from Python. With controlling set,
-    the terminal becomes the program's controlling terminal (hang-up sends SIGHUP);
-    otherwise closing it is only the end of input."""
+    """A program on a pseudo-terminal of 80x25 driven from Python. The terminal is not the
+    program's controlling terminal, so closing it is only the end of input. The test keeps
+    the terminal's other end open too, to read its modes."""
 
-    def __init__(self, test_case, program, folder, controlling=False, env=None):
-        self.master, slave = os.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        environment = dict(os.environ, LANG="C.UTF-8", TERM="xterm", **(env or {}))
+    def __init__(self, test_case, program, folder):
+        self.master, self.slave = os.openpty()
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        self.initial_modes = termios.tcgetattr(self.slave)
+        environment = dict(os.environ, LANG="C.UTF-8", TERM="xterm")
         environment.pop("LC_ALL", None)
         self.process = subprocess.Popen(
-            [program], stdin=slave, stdout=slave, stderr=slave, cwd=folder, env=environment,
-            start_new_session=True, preexec_fn=self._take_terminal if controlling else None)
-        os.close(slave)
+            [program], stdin=self.slave, stdout=self.slave, stderr=self.slave, cwd=folder,
+            env=environment, start_new_session=True)
         self.emulator = Emulator()
         self.decoder = codecs.getincrementaldecoder("utf-8")("replace")
         self.output_bytes = 0
         test_case.addCleanup(self.close)
 
-    @staticmethod
-    def _take_terminal():
-        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+    def modes(self):
+        return termios.tcgetattr(self.slave)
+
+    def written_bytes(self):
+        """What the program has written so far, read or not (wchar of /proc/PID/io)."""
+        with open("/proc/%d/io" % self.process.pid) as io:
+            return int(re.search(r"^wchar: (\d+)", io.read(), re.M).group(1))
 
     def write(self, data):
         if isinstance(data, str):
@@ -431,6 +435,9 @@ class PtyProgram:
 
     def close(self):
         self.hang_up()
+        if self.slave >= 0:
+            os.close(self.slave)
+            self.slave = -1
         if self.process.poll() is None:
             self.process.kill()
         self.process.wait()

@@ -35,6 +35,25 @@ def at_page_prompt(run):
     run.wait_for_prompt(CONTINUE_PROMPT)
 
 
+def ended_within(process, seconds):
+    """The exit status once the process has ended, or None after the given time."""
+    end = time.monotonic() + seconds
+    while process.poll() is None and time.monotonic() < end:
+        time.sleep(0.02)
+    return process.poll()
+
+
+def output_stalls(program, polls=5):
+    """A condition that holds once the program's count of written bytes has stayed the
+    same over several polls: its writes are blocked."""
+    samples = []
+
+    def stalled():
+        samples.append(program.written_bytes())
+        return len(samples) > polls and len(set(samples[-polls:])) == 1
+    return stalled
+
+
 STATES = [("menu", at_menu), ("index question", at_index_question),
           ("page prompt", at_page_prompt)]
 
@@ -126,10 +145,25 @@ class FaultsTest(unittest.TestCase):
                 program.wait_for_menu()
                 bring_to(PtyDriver(program))
                 program.hang_up()
-                end = time.monotonic() + GONE_WITHIN
-                while program.process.poll() is None and time.monotonic() < end:
-                    time.sleep(0.02)
-                self.assertEqual(program.process.poll(), 0, "no end within %ss" % GONE_WITHIN)
+                self.assertEqual(ended_within(program.process, GONE_WITHIN), 0)
+                self.assertTrue(table.unchanged(), "the table file was changed")
+
+    def test_end_signals_end_the_program_while_its_terminal_reads_nothing(self):
+        # A terminal that stalls (a frozen window, a stuck connection) blocks the program's
+        # writes; a signal to end it must still end it, without waiting on the terminal.
+        for signal_number in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=signal_number.name):
+                folder = self.folder()
+                table = TableFile(folder)
+                program = PtyProgram(self, PRIMESEEK, folder)
+                program.wait_for_menu()
+                program.write("1")
+                program.wait_for_prompt(INDEX_PROMPT)
+                program.write("2\r" + "\r" * 500)  # pages that nobody reads
+                wait_until(output_stalls(program), "the program's writes to block")
+                os.kill(program.process.pid, signal_number)
+                self.assertEqual(ended_within(program.process, GONE_WITHIN), -signal_number)
+                self.assertEqual(program.modes(), program.initial_modes)
                 self.assertTrue(table.unchanged(), "the table file was changed")
 
     def test_a_crash_gives_the_terminal_back(self):
