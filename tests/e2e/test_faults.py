@@ -166,6 +166,22 @@ class FaultsTest(unittest.TestCase):
                 self.assertEqual(program.modes(), program.initial_modes)
                 self.assertTrue(table.unchanged(), "the table file was changed")
 
+    def test_a_table_cut_short_under_the_program_ends_with_a_report(self):
+        # The file is cut to five records while the program runs: records beyond the end
+        # read as zeros, so a walk toward a late index runs past its gap field.
+        folder = self.folder()
+        table = TableFile(folder)
+        program = PtyProgram(self, PRIMESEEK, folder)
+        program.wait_for_menu()
+        os.truncate(table.path, 5 * 256)
+        table.state = table.current_state()
+        program.write("1")
+        program.wait_for_prompt(INDEX_PROMPT)
+        program.write("3000000\r")
+        self.assertEqual(ended_within(program.process, GONE_WITHIN), 0)
+        program.wait_for(lambda e: "Error 5  at pgm-ctr: 130" in e.lines(), "the report")
+        self.assertTrue(table.unchanged(), "the table file was changed")
+
     def test_a_crash_gives_the_terminal_back(self):
         crashes = [("write", signal.SIGSEGV), ("abort", signal.SIGABRT), ("trap", signal.SIGILL),
                    ("bus", signal.SIGBUS), ("fpe", signal.SIGFPE)]
