@@ -46,8 +46,12 @@ inline std::string FatalReportRow() {
 
 /// The reports a table file can lead to: a gap code beyond the gap field, no record.
 inline bool IsTableReport(const std::string& row) {
-  return row == "Error 5  at pgm-ctr: 130" || row == "Error 5  at pgm-ctr: 140" ||
-         row == "Error 63  at pgm-ctr: 120";
+  auto report = [](int error, int location) {
+    return "Error " + std::to_string(error) + "  at pgm-ctr: " + std::to_string(location);
+  };
+  return row == report(kErrorIllegalCall, kAtFirstNibbleRead) ||
+         row == report(kErrorIllegalCall, kAtSecondNibbleRead) ||
+         row == report(kErrorBadRecordNumber, kAtRecordRead);
 }
 
 inline bool SeekReadsBounded(long reads, float recordCount) {
@@ -55,8 +59,29 @@ inline bool SeekReadsBounded(long reads, float recordCount) {
   return reads <= probes + 2;
 }
 
+/// Advance from the seek's prime to the end of the table. A walk longer than 501 primes
+/// a record (and one more) is cut off as unbounded.
+inline void WalkToTheEnd(Table& table, WalkResult& result) {
+  const double limit = (static_cast<double>(table.RecordCount) + 1) * 501;
+  result.firstIndex = CurrentIndex(table);
+  result.ending = WalkEnding::kListed;
+  for (;;) {
+    result.primes.push_back(CurrentPrime(table));
+    if (static_cast<double>(result.primes.size()) > limit) {
+      result.ending = WalkEnding::kUnbounded;
+      return;
+    }
+    const float index = CurrentIndex(table);
+    const double prime = CurrentPrime(table);
+    if (!Advance(table)) {
+      result.endKeptPosition = index == CurrentIndex(table) && prime == CurrentPrime(table);
+      return;
+    }
+  }
+}
+
 /// Opens the file, lets choose pick a query from the table's bounds (nothing: no query),
-/// seeks and walks. A walk longer than 501 primes a record is cut off as unbounded.
+/// seeks and walks to the end.
 template <typename Choose>
 WalkResult WalkTable(const std::string& path, Choose choose) {
   fake::Reset();
@@ -64,8 +89,7 @@ WalkResult WalkTable(const std::string& path, Choose choose) {
   Table table;
   try {
     OpenTable(table, path.c_str());
-    const std::optional<TableQuery> query = choose(table);
-    if (query) {
+    if (const std::optional<TableQuery> query = choose(table)) {
       const long readsBefore = table.recordReads;
       if (query->kind == SearchKind::kByIndex) {
         SeekIndex(table, static_cast<float>(query->key));
@@ -74,22 +98,7 @@ WalkResult WalkTable(const std::string& path, Choose choose) {
       }
       result.seekReadsBounded =
           SeekReadsBounded(table.recordReads - readsBefore, table.RecordCount);
-      result.firstIndex = CurrentIndex(table);
-      const double limit = (static_cast<double>(table.RecordCount) + 1) * 501;
-      result.ending = WalkEnding::kListed;
-      for (;;) {
-        result.primes.push_back(CurrentPrime(table));
-        if (static_cast<double>(result.primes.size()) > limit) {
-          result.ending = WalkEnding::kUnbounded;
-          break;
-        }
-        const float index = CurrentIndex(table);
-        const double prime = CurrentPrime(table);
-        if (!Advance(table)) {
-          result.endKeptPosition = index == CurrentIndex(table) && prime == CurrentPrime(table);
-          break;
-        }
-      }
+      WalkToTheEnd(table, result);
     }
     close(table.fd);
     CloseAtEnd(-1);
