@@ -122,6 +122,11 @@ class Tmux:
 
     def kill(self):
         self.run("kill-server", check=False)
+        folder = os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"), "tmux-%d" % os.getuid())
+        try:
+            os.unlink(os.path.join(folder, self.socket))
+        except OSError:
+            pass
 
     def lines(self):
         text = self.run("capture-pane", "-p")
