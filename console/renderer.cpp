@@ -44,6 +44,7 @@ std::string Glyph(const Renderer& renderer, uint8_t face) {
 // A filled blank shows only its background; a written cell shows everything.
 bool Matches(const Renderer& renderer, const Cell& model, const Cell& shown) {
   if (model.filled) return shown.ch == ' ' && shown.bg == model.bg;
+  if (shown.filled && shown.blink) return false;
   return shown.ch == Face(renderer, model.ch) && shown.fg == model.fg &&
          shown.bg == model.bg && shown.blink == model.blink;
 }
@@ -71,9 +72,10 @@ Cell WrittenCell(const Renderer& renderer, uint8_t face) {
   return Cell{face, renderer.fg, renderer.bg, renderer.blink, false};
 }
 
-// A blank as a clear or a scroll leaves it on the terminal: its background, no blink.
+// A blank as a clear or a scroll leaves it on the terminal. Some terminals give it
+// the blink in force, others never do: a filled blink here means "blink unknown".
 Cell TerminalBlank(const Renderer& renderer) {
-  return Cell{' ', renderer.fg, renderer.bg, false, true};
+  return Cell{' ', renderer.fg, renderer.bg, renderer.blink, true};
 }
 
 std::string CursorPosition(int line, int column) {

@@ -1,0 +1,125 @@
+#include "console/numbers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "console/fatal.h"
+#include "console/output.h"
+#include "console/screen.h"
+
+namespace {
+
+constexpr int kSignificantDigits = 16;
+
+// A magnitude as d1.d2...d16 times ten to the power exponent, d1 not 0.
+struct Decimal {
+  std::string digits;
+  int exponent = 0;
+};
+
+// glibc rounds "%.15e" on the exact binary value, halves to even, which is the rounding we want.
+// Whole numbers below 10^16 have at most 16 digits, so they come out exact.
+Decimal ToDecimal(double magnitude) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*e", kSignificantDigits - 1, magnitude);
+  std::string_view form(text);
+  size_t e = form.find('e');
+  Decimal decimal;
+  decimal.digits = std::string(form.substr(0, 1)) + std::string(form.substr(2, e - 2));
+  decimal.exponent = std::stoi(std::string(form.substr(e + 1)));
+  return decimal;
+}
+
+std::string WithoutTrailingZeros(std::string digits) {
+  digits.erase(digits.find_last_not_of('0') + 1);
+  return digits;
+}
+
+// Digits of the standard form: fixed for exponents -1 to 15, the exponent form elsewhere.
+std::string StandardDigits(const Decimal& decimal) {
+  const std::string& d = decimal.digits;
+  int e = decimal.exponent;
+  if (e >= 0 && e < kSignificantDigits) {
+    std::string fraction = WithoutTrailingZeros(d.substr(e + 1));
+    return d.substr(0, e + 1) + (fraction.empty() ? "" : "." + fraction);
+  }
+  if (e == -1) return "." + WithoutTrailingZeros(d);
+  std::string fraction = WithoutTrailingZeros(d.substr(1));
+  char exponent[16];
+  std::snprintf(exponent, sizeof exponent, "E%c%03d", e < 0 ? '-' : '+', std::abs(e));
+  return d.substr(0, 1) + (fraction.empty() ? "" : "." + fraction) + exponent;
+}
+
+Decimal CheckedDecimal(double value) {
+  if (!std::isfinite(value)) FatalError(kErrorOverflow, kAtNumberPrint);
+  return ToDecimal(std::fabs(value));
+}
+
+// Adds one to a string of decimal digits.
+void Increment(std::string& digits) {
+  for (size_t i = digits.size(); i-- > 0;) {
+    if (digits[i] != '9') {
+      ++digits[i];
+      return;
+    }
+    digits[i] = '0';
+  }
+  digits.insert(digits.begin(), '1');
+}
+
+// The standard form's digits written out in full and rounded to a whole number, halves up.
+std::string RoundedWholeDigits(const Decimal& decimal) {
+  const std::string& d = decimal.digits;
+  int e = decimal.exponent;
+  std::string whole = "0";
+  char firstFraction = '0';
+  if (e >= kSignificantDigits - 1) {
+    whole = d + std::string(e - (kSignificantDigits - 1), '0');
+  } else if (e >= 0) {
+    whole = d.substr(0, e + 1);
+    firstFraction = d[e + 1];
+  } else if (e == -1) {
+    firstFraction = d[0];
+  }
+  if (firstFraction >= '5') Increment(whole);
+  return whole;
+}
+
+}  // namespace
+
+std::string FormatReal(double value) {
+  Decimal decimal = CheckedDecimal(value);
+  if (value == 0) return " 0 ";
+  return (value < 0 ? "-" : " ") + StandardDigits(decimal) + " ";
+}
+
+std::string FormatField(std::string_view fieldTemplate, double value) {
+  // A template without "#" has a run of no positions at its end, which no value fits.
+  size_t runStart = std::min(fieldTemplate.find('#'), fieldTemplate.size());
+  size_t runEnd = std::min(fieldTemplate.find_first_not_of('#', runStart), fieldTemplate.size());
+  size_t positions = runEnd - runStart;
+  Decimal decimal = CheckedDecimal(value);
+  std::string number = (value < 0 ? "-" : "") + (value == 0 ? "0" : RoundedWholeDigits(decimal));
+  std::string field;
+  if (number.size() <= positions) {
+    field = std::string(positions - number.size(), ' ') + number;
+  } else {
+    std::string standard = FormatReal(value);
+    field = "%" + (standard[0] == ' ' ? standard.substr(1) : standard);
+  }
+  return std::string(fieldTemplate.substr(0, runStart)) + field +
+         std::string(fieldTemplate.substr(runEnd));
+}
+
+void PrintReal(double value) {
+  CheckBreak();
+  std::string text = FormatReal(value);
+  if (NeedsNewLine(TheConsole().screen, text.size())) EndLine();
+  WriteText(text);
+}
+
+void PrintField(std::string_view fieldTemplate, double value) {
+  PrintText(FormatField(fieldTemplate, value));
+}

@@ -1,0 +1,168 @@
+// The standard number form, field templates and the two number prints.
+#include "console/numbers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "console/fatal.h"
+#include "console/output.h"
+#include "tests/fake_terminal.h"
+#include "tests/screen_text.h"
+
+namespace {
+
+TEST(FormatRealTest, StandardForm) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, " 0 "},
+      {-0.0, " 0 "},
+      {-5, "-5 "},
+      {100, " 100 "},  // zeros of a whole number stay
+      {1234567, " 1234567 "},
+      {12345678, " 12345678 "},
+      {-1234567, "-1234567 "},
+      {1e15, " 1000000000000000 "},
+      {9999999999999998, " 9999999999999998 "},
+      {1e16, " 1E+016 "},
+      {-1e16, "-1E+016 "},
+      {123456789012345678.0, " 1.234567890123457E+017 "},
+      {1.5e20, " 1.5E+020 "},
+      {2.5, " 2.5 "},
+      {0.5, " .5 "},
+      {-0.5, "-.5 "},
+      {123.456, " 123.456 "},
+      {1.0 / 3, " .3333333333333333 "},
+      {2.0 / 3, " .6666666666666666 "},  // the exact value is .66666666666666662966
+      {0.1, " .1 "},
+      {0.1f, " .1000000014901161 "},  // the single-precision value, widened unchanged
+      {0.05, " 5E-002 "},
+      {0.001, " 1E-003 "},
+      {std::nextafter(0.1, 0.0), " 9.999999999999999E-002 "},
+      {1e-300, " 1E-300 "},
+      {std::numeric_limits<double>::max(), " 1.797693134862316E+308 "},
+      {std::numeric_limits<double>::denorm_min(), " 4.940656458412465E-324 "},
+      // Exact halves at the 17th digit go to the even 16th digit.
+      {1.0000152587890625, " 1.000015258789062 "},
+      {1.0000457763671875, " 1.000045776367188 "},
+      {1500000000000000.5, " 1500000000000000 "},
+      {1500000000000001.5, " 1500000000000002 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(FormatReal(c.value), c.text);
+  }
+}
+
+TEST(FormatFieldTest, TemplateRule) {
+  struct Case {
+    const char* fieldTemplate;
+    double value;
+    const char* field;
+  };
+  const Case cases[] = {
+      {"######## ", 2, "       2 "},
+      {"######## ", 12345678, "12345678 "},
+      {"######## ", 123456789, "%123456789  "},
+      {"####### ", 1234567, "1234567 "},
+      {"####### ", 12345678, "%12345678  "},
+      {"####### ", -123456, "-123456 "},
+      {"####### ", -1234567, "%-1234567  "},
+      {"######## ", 0, "       0 "},
+      {"######## ", -0.0, "       0 "},
+      {"######## ", 2.5, "       3 "},
+      {"######## ", -2.5, "      -3 "},
+      {"######## ", 9.5, "      10 "},
+      {"######## ", 0.4, "       0 "},
+      {"######## ", -0.4, "      -0 "},
+      {"######## ", 0.5, "       1 "},
+      {"######## ", 0.05, "       0 "},
+      // Rounded on the printed digits: the value just below 2.5 prints as 2.5.
+      {"######## ", std::nextafter(2.5, 0.0), "       3 "},
+      {"################", 1500000000000000.5, "1500000000000000"},
+      {"####### ", 9999999.5, "%9999999.5  "},  // rounding up adds a digit
+      {"######## ", 1.5e20, "%1.5E+020  "},
+      // The exponent form is written out in full from its 16 digits.
+      {"################# ", 1e16, "10000000000000000 "},
+      {"#####################", 1.5e20, "150000000000000000000"},
+      {"#####################", 123456789012345678901.0, "123456789012345700000"},
+      {"[####]", 42, "[  42]"},
+      {"No. ### ok", 7, "No.   7 ok"},
+      {"total", 5, "total%5 "},  // no positions: no value fits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fieldTemplate) + " " + c.field);
+    EXPECT_EQ(FormatField(c.fieldTemplate, c.value), c.field);
+  }
+}
+
+struct PrintTest : ::testing::Test {
+  void SetUp() override {
+    fake::Reset();
+    BeginRun();
+    ClearScreen();
+  }
+};
+
+TEST_F(PrintTest, PrintRealWritesTheStandardFormAtThePosition) {
+  PrintText("bound:");
+  PrintReal(1234567);
+  PrintReal(-0.0);
+  EXPECT_EQ(ScreenLine(1).substr(0, 18), "bound: 1234567  0 ");
+  EXPECT_EQ(TheConsole().screen.column, 19);
+}
+
+TEST_F(PrintTest, PrintRealMovesTheWholeNumberToTheNextLineWhenItDoesNotFit) {
+  PrintText(std::string(72, 'x'));
+  PrintReal(1234567);  // 9 characters from column 73 would end at 81
+  EXPECT_EQ(ScreenLineTrimmed(1), std::string(72, 'x'));
+  EXPECT_EQ(ScreenLine(2).substr(0, 9), " 1234567 ");
+}
+
+TEST_F(PrintTest, PrintRealFillsTheLineToColumn80) {
+  PrintText(std::string(71, 'x'));
+  PrintReal(1234567);
+  EXPECT_EQ(ScreenLine(1), std::string(71, 'x') + " 1234567 ");
+}
+
+TEST_F(PrintTest, PrintFieldIsOneTextForTheLineFitRule) {
+  PrintText(std::string(72, 'x'));
+  PrintField("######## ", 2);  // 9 columns from column 73 do not fit
+  EXPECT_EQ(ScreenLine(2).substr(0, 9), "       2 ");
+}
+
+TEST_F(PrintTest, APendingBreakEndsThePrintsBeforeAnythingIsShown) {
+  BreakPending = true;
+  EXPECT_THROW(PrintReal(5), fake::ProgramEnded);
+  fake::Reset();
+  BeginRun();
+  BreakPending = true;
+  EXPECT_THROW(PrintField("######## ", 5), fake::ProgramEnded);
+  EXPECT_EQ(ScreenLineTrimmed(1), "");
+}
+
+TEST_F(PrintTest, ANumberThatIsNotFiniteIsFatalError6) {
+  const double values[] = {std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()};
+  for (double value : values) {
+    SCOPED_TRACE(value);
+    SetUp();
+    PrintText("before");
+    EXPECT_THROW(PrintReal(value), fake::ProgramEnded);
+    EXPECT_EQ(ScreenLineTrimmed(1), "before");  // nothing of the number is printed
+    EXPECT_EQ(ScreenLineTrimmed(2), "Error 6  at pgm-ctr: 310");
+    SetUp();
+    PrintText("before");
+    EXPECT_THROW(PrintField("######## ", value), fake::ProgramEnded);
+    EXPECT_EQ(ScreenLineTrimmed(1), "before");
+    EXPECT_EQ(ScreenLineTrimmed(2), "Error 6  at pgm-ctr: 310");
+  }
+}
+
+}  // namespace

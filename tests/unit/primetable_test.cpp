@@ -1,0 +1,309 @@
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/unit/table_fixtures.h"
+#include "tools/sieve.h"
+#include "tools/table_builder.h"
+#include "tools/table_checker.h"
+
+namespace {
+
+uint32_t Field24(const std::vector<uint8_t>& bytes, size_t offset) {
+  return bytes[offset] | uint32_t{bytes[offset + 1]} << 8 | uint32_t{bytes[offset + 2]} << 16;
+}
+
+int NibbleAt(const std::vector<uint8_t>& bytes, uint32_t record, int n) {
+  uint8_t byte = bytes[(record - 1) * kRecordBytes + 6 + n / 2];
+  return n % 2 == 0 ? byte & 0xF : byte >> 4;
+}
+
+// The nibbles that record r's run occupies, and the length of the code at nibble `at`.
+int CodeLength(const std::vector<uint8_t>& bytes, uint32_t record, int at) {
+  return NibbleAt(bytes, record, at) <= 7 ? 1 : 2;
+}
+
+int NibblesUsed(const std::vector<uint8_t>& bytes, uint32_t record) {
+  uint32_t start = record == 1 ? 0 : Field24(bytes, (record - 2) * kRecordBytes);
+  uint32_t codes = Field24(bytes, (record - 1) * kRecordBytes) - start;
+  int used = 0;
+  for (uint32_t i = 0; i < codes; ++i) used += CodeLength(bytes, record, used);
+  return used;
+}
+
+const std::vector<uint8_t>& FullTable() {
+  static const std::vector<uint8_t> bytes = BuildTable(kLargestLimit).bytes;
+  return bytes;
+}
+
+TEST(Sieve, MatchesAPlainSieveAcrossSegments) {
+  for (uint32_t limit : {2u, 3u, 4u, 9u, 65'537u, 65'539u, 1'000'003u}) {
+    SCOPED_TRACE(limit);
+    PrimeSieve sieve = StartSieve(limit);
+    std::vector<uint32_t> got;
+    for (uint32_t p = NextPrime(sieve); p != 0; p = NextPrime(sieve)) got.push_back(p);
+    EXPECT_EQ(got, OddPrimesUpTo(limit));
+  }
+}
+
+TEST(GapCode, EveryEvenGapHasItsCode) {
+  struct Case {
+    int gap;
+    std::vector<uint8_t> nibbles;
+  };
+  const Case cases[] = {{2, {0}},     {4, {1}},     {16, {7}},     {18, {8, 0}},
+                        {20, {9, 0}}, {32, {15, 0}}, {34, {8, 1}}, {272, {15, 15}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gap);
+    EXPECT_EQ(GapCode(c.gap), c.nibbles);
+  }
+}
+
+TEST(TryAddGap, RefusesACodeThatDoesNotFit) {
+  RecordFill fill;
+  for (int i = 0; i < kGapNibbles - 1; ++i) ASSERT_TRUE(TryAddGap(fill, 2));
+  EXPECT_FALSE(TryAddGap(fill, 18));
+  EXPECT_EQ(fill.nibbles.size(), size_t{kGapNibbles - 1});
+  EXPECT_TRUE(TryAddGap(fill, 16));
+  EXPECT_FALSE(TryAddGap(fill, 2));
+}
+
+TEST(BuildTable, PrimesUpTo29MakeTheWorkedExampleRecord) {
+  BuiltTable table = BuildTable(29);
+  ASSERT_EQ(table.error, "");
+  ASSERT_EQ(table.bytes.size(), size_t{kRecordBytes});
+  const std::vector<uint8_t> head = {0x0A, 0, 0, 0x1D, 0, 0, 0x00, 0x00, 0x01, 0x01, 0x21};
+  EXPECT_TRUE(std::equal(head.begin(), head.end(), table.bytes.begin()));
+  EXPECT_TRUE(std::all_of(table.bytes.begin() + 11, table.bytes.end(), [](uint8_t b) { return b == 0; }));
+}
+
+TEST(BuildTable, SmallestLimitHoldsThePrimeThree) {
+  BuiltTable table = BuildTable(kSmallestLimit);
+  ASSERT_EQ(table.bytes.size(), size_t{kRecordBytes});
+  EXPECT_EQ(Field24(table.bytes, 0), 2u);
+  EXPECT_EQ(Field24(table.bytes, 3), 3u);
+  EXPECT_EQ(table.bytes[6], 0x00);
+}
+
+TEST(BuildTable, FullTableHasTheKnownShape) {
+  const std::vector<uint8_t>& bytes = FullTable();
+  ASSERT_EQ(bytes.size(), size_t{8353} * kRecordBytes);
+  EXPECT_EQ(Field24(bytes, 8352 * kRecordBytes), 3'019'815u);
+  EXPECT_EQ(Field24(bytes, 8352 * kRecordBytes + 3) + BandBase(8353), 50'331'599u);
+  // Record 2917 is the first to end at or above 2^24, record 5664 at or above 2^25.
+  EXPECT_LT(Field24(bytes, 2915 * kRecordBytes + 3), kBandSize);
+  EXPECT_LT(Field24(bytes, 2916 * kRecordBytes + 3), Field24(bytes, 2915 * kRecordBytes + 3));
+  EXPECT_LT(Field24(bytes, 5663 * kRecordBytes + 3), Field24(bytes, 5662 * kRecordBytes + 3));
+}
+
+TEST(BuildTable, EachRecordTakesEveryCodeThatFits) {
+  const std::vector<uint8_t>& bytes = FullTable();
+  uint32_t records = static_cast<uint32_t>(bytes.size() / kRecordBytes);
+  for (uint32_t r = 1; r < records; ++r) {
+    int used = NibblesUsed(bytes, r);
+    int next = CodeLength(bytes, r + 1, 0);
+    ASSERT_GT(used + next, kGapNibbles) << "record " << r << " had room for the next code";
+    ASSERT_LE(used, kGapNibbles) << "record " << r;
+  }
+}
+
+TEST(BuildTable, RefusesALimitWhoseLastRecordFallsBelowItsBand) {
+  for (uint32_t limit : {16'777'215u, 16'777'258u, 33'554'431u}) {
+    SCOPED_TRACE(limit);
+    BuiltTable table = BuildTable(limit);
+    EXPECT_TRUE(table.bytes.empty());
+    EXPECT_NE(table.error.find("cannot end at"), std::string::npos) << table.error;
+  }
+}
+
+TEST(CheckTable, AcceptsWhatTheBuilderWrites) {
+  std::vector<uint32_t> primes = OddPrimesUpTo(kLargestLimit);
+  for (uint32_t limit : {3u, 29u, 5'000u, 16'771'171u, 16'777'259u, 16'777'291u, 33'553'141u,
+                         33'554'467u, kLargestLimit}) {
+    SCOPED_TRACE(limit);
+    BuiltTable table = BuildTable(limit);
+    ASSERT_EQ(table.error, "");
+    CheckResult result = CheckTable(table.bytes);
+    EXPECT_EQ(result.violation, Violation::kNone) << DescribeCheck(result);
+    auto last = std::upper_bound(primes.begin(), primes.end(), limit) - 1;
+    EXPECT_EQ(result.largestPrime, *last);
+    EXPECT_EQ(result.largestIndex, static_cast<uint32_t>(last - primes.begin()) + 2);
+    EXPECT_EQ(result.records, table.bytes.size() / kRecordBytes);
+  }
+}
+
+TEST(CheckTable, NamesTheRecordAndRuleOfDamage) {
+  const std::vector<uint8_t> sound = BuildTable(100'000).bytes;
+  struct Case {
+    const char* what;
+    uint32_t record;
+    int offset;  // within the record
+    uint8_t value;
+    Violation violation;
+  };
+  const Case cases[] = {
+      {"a wrong gap", 5, 40, static_cast<uint8_t>(sound[4 * kRecordBytes + 40] ^ 0x01),
+       Violation::kWrongPrime},
+      {"a wrong end prime", 7, 3, static_cast<uint8_t>(sound[6 * kRecordBytes + 3] + 2),
+       Violation::kRunEnd},
+      {"a decreasing index", 9, 1, 0, Violation::kOrder},
+      {"a first gap of 4", 1, 6, 0x01, Violation::kFirstRun},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> damaged = sound;
+    damaged[(c.record - 1) * kRecordBytes + c.offset] = c.value;
+    CheckResult result = CheckTable(damaged);
+    EXPECT_EQ(result.violation, c.violation) << DescribeCheck(result);
+    EXPECT_EQ(result.record, c.record);
+    EXPECT_EQ(DescribeCheck(result).rfind("record " + std::to_string(c.record) + ": ", 0), 0u);
+  }
+}
+
+TEST(CheckTable, RefusesCodesThatRunPastTheGapField) {
+  std::vector<uint8_t> damaged = BuildTable(100'000).bytes;
+  // Every record but the last is closed with 499 or 500 nibbles used.
+  int used = NibblesUsed(damaged, 3);
+  ASSERT_GE(used, kGapNibbles - 1);
+  if (used == kGapNibbles - 1) damaged[2 * kRecordBytes + 6 + 249] |= 0x80;
+  damaged[2 * kRecordBytes] += 1;
+  CheckResult result = CheckTable(damaged);
+  EXPECT_EQ(result.violation, Violation::kCodeFit) << DescribeCheck(result);
+  EXPECT_EQ(result.record, 3u);
+}
+
+TEST(CheckTable, RefusesALengthThatIsNotWholeRecords) {
+  std::vector<uint8_t> table = BuildTable(5'000).bytes;
+  table.resize(table.size() - 10);
+  CheckResult result = CheckTable(table);
+  EXPECT_EQ(result.violation, Violation::kLength);
+  EXPECT_EQ(result.record, table.size() / kRecordBytes + 1);
+  EXPECT_EQ(CheckTable({}).violation, Violation::kLength);
+}
+
+TEST(CheckTable, RefusesAnEndPrimeOutsideItsBand) {
+  // One prime a record: record 2917 ends far below 2^24.
+  std::vector<uint8_t> table;
+  std::vector<uint32_t> primes = OddPrimesUpTo(40'000);
+  int64_t value = 1;
+  for (uint32_t r = 1; r <= 2917; ++r) {
+    uint32_t prime = primes[r - 1];
+    std::vector<uint8_t> nibbles = r == 1 ? std::vector<uint8_t>{0, 0} : GapCode(int(prime - value));
+    auto record = EncodeRecord(r + 1, prime, nibbles);
+    table.insert(table.end(), record.begin(), record.end());
+    value = prime;
+  }
+  CheckResult result = CheckTable(table);
+  EXPECT_EQ(result.violation, Violation::kBand) << DescribeCheck(result);
+  EXPECT_EQ(result.record, 2917u);
+}
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+ToolRun RunTool(const ScratchFolder& folder, const std::string& arguments) {
+  const char* tool = std::getenv("PRIMETABLE");
+  EXPECT_NE(tool, nullptr) << "PRIMETABLE names the tool";
+  if (tool == nullptr) return {};
+  std::string outPath = folder.File("stdout.txt"), errPath = folder.File("stderr.txt");
+  std::string command = std::string(tool) + " " + arguments + " >" + outPath + " 2>" + errPath;
+  int raw = std::system(command.c_str());
+  ToolRun run;
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::vector<uint8_t> out = ReadBytes(outPath), err = ReadBytes(errPath);
+  run.out.assign(out.begin(), out.end());
+  run.err.assign(err.begin(), err.end());
+  std::filesystem::remove(outPath);
+  std::filesystem::remove(errPath);
+  return run;
+}
+
+TEST(PrimetableTool, BuildsAndChecksAFile) {
+  ScratchFolder folder;
+  std::string table = folder.File("PR.999");
+  ToolRun build = RunTool(folder, "build -o " + table + " --limit 100000");
+  EXPECT_EQ(build.status, 0) << build.err;
+  std::vector<uint8_t> expected = BuildTable(100'000).bytes;
+  EXPECT_EQ(ReadBytes(table), expected);
+  ToolRun check = RunTool(folder, "check " + table);
+  EXPECT_EQ(check.status, 0);
+  // 9592 primes up to 100000, counting 2, so index 9592 holds the last of them.
+  EXPECT_EQ(check.out, table + ": sound: " + std::to_string(expected.size() / kRecordBytes) +
+                           " records, largest index 9592, largest prime 99991\n");
+  // Only the table is left in the folder: no temporary file.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+TEST(PrimetableTool, CheckNamesTheFaultyRecord) {
+  ScratchFolder folder;
+  std::vector<uint8_t> bytes = BuildTable(100'000).bytes;
+  bytes[6 * kRecordBytes + 3] += 2;
+  WriteBytes(folder.File("bad"), bytes);
+  ToolRun check = RunTool(folder, "check " + folder.File("bad"));
+  EXPECT_EQ(check.status, 1);
+  EXPECT_NE(check.out.find("record 7: rule 3:"), std::string::npos) << check.out;
+}
+
+TEST(PrimetableTool, RefusesBadRequestsWithAMessage) {
+  ScratchFolder folder;
+  struct Case {
+    std::string arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"build --limit 2 -o " + folder.File("t"), "limit must be a whole number from 3 to 50331647"},
+      {"build --limit 50331648 -o " + folder.File("t"), "limit must be"},
+      {"build --limit 1e6 -o " + folder.File("t"), "limit must be"},
+      {"build --limit 16777215 -o " + folder.File("t"), "cannot end at 16777213"},
+      {"build -o " + folder.File("missing/PR.999"), "cannot create a file beside"},
+      {"build --bogus", "unknown or incomplete option"},
+      {"check", "exactly one FILE"},
+      {"check " + folder.File("absent"), "cannot read"},
+      {"frobnicate", "unknown command"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    ToolRun run = RunTool(folder, c.arguments);
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.File("t")));
+}
+
+TEST(PrimetableTool, AFailedBuildLeavesTheOldFileAlone) {
+  ScratchFolder folder;
+  std::string table = folder.File("PR.999");
+  WriteBytes(table, BuildTable(29).bytes);
+  std::filesystem::create_directory(folder.File("PR.999.dir"));
+  EXPECT_NE(RunTool(folder, "build --limit 16777215 -o " + table).status, 0);
+  EXPECT_EQ(ReadBytes(table), BuildTable(29).bytes);
+  ToolRun ontoFolder = RunTool(folder, "build --limit 29 -o " + folder.File("PR.999.dir"));
+  EXPECT_NE(ontoFolder.status, 0);
+  EXPECT_NE(ontoFolder.err.find("cannot write"), std::string::npos) << ontoFolder.err;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path),
+                          std::filesystem::directory_iterator()),
+            2);
+}
+
+TEST(PrimetableTool, HelpOnEachCommand) {
+  ScratchFolder folder;
+  for (const char* arguments : {"--help", "build --help", "check --help"}) {
+    SCOPED_TRACE(arguments);
+    ToolRun run = RunTool(folder, arguments);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind("usage: primetable", 0), 0u) << run.out;
+  }
+}
+
+}  // namespace

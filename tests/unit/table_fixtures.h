@@ -1,0 +1,51 @@
+#pragma once
+// Helpers of the table and tool tests: a plain sieve, scratch folders and file bytes.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+/// The odd primes up to the limit, by a plain sieve of Eratosthenes over all numbers.
+inline std::vector<uint32_t> OddPrimesUpTo(uint32_t limit) {
+  std::vector<bool> composite(size_t{limit} + 1, false);
+  std::vector<uint32_t> primes;
+  for (uint64_t n = 2; n <= limit; ++n) {
+    if (composite[n]) continue;
+    if (n > 2) primes.push_back(static_cast<uint32_t>(n));
+    for (uint64_t multiple = n * n; multiple <= limit; multiple += n) composite[multiple] = true;
+  }
+  return primes;
+}
+
+/// A fresh folder under the temporary folder, removed with everything in it at the end.
+struct ScratchFolder {
+  std::string path;
+  ScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tabletest-XXXXXX").string();
+    path = mkdtemp(pattern.data());
+  }
+  ~ScratchFolder() { std::filesystem::remove_all(path); }
+  std::string File(const std::string& name) const { return path + "/" + name; }
+};
+
+inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+/// The path of the full generated table that the test environment names.
+inline std::string FullTablePath() {
+  const char* path = std::getenv("PRIMESEEK_TABLE");
+  return path ? path : "";
+}

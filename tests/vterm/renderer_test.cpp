@@ -1,0 +1,284 @@
+// The renderer's bytes fed into a terminal emulator set up like the real terminal:
+// what the emulator then shows must be the model, cell by cell.
+#include <vterm.h>
+
+#include <array>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "console/codepage.h"
+#include "console/renderer.h"
+#include "console/screen.h"
+
+namespace {
+
+// ANSI colour index of each PC palette colour 0..7.
+constexpr std::array<int, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int AnsiForeground(int fg) { return fg < 8 ? kAnsi[fg] : 8 + kAnsi[fg - 8]; }
+
+struct Emulator {
+  Emulator() {
+    vt = vterm_new(kLines, kColumns);
+    vterm_set_utf8(vt, 1);
+    vtScreen = vterm_obtain_screen(vt);
+    vterm_screen_reset(vtScreen, 1);
+    // Autowrap off and the print window as the scroll region, as the terminal layer sets it.
+    Feed("\x1b[?7l\x1b[1;24r");
+  }
+  ~Emulator() { vterm_free(vt); }
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  void Feed(const std::string& bytes) { vterm_input_write(vt, bytes.data(), bytes.size()); }
+
+  VTermScreenCell CellAt(int line, int column) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(vtScreen, VTermPos{line - 1, column - 1}, &cell);
+    return cell;
+  }
+
+  std::pair<int, int> Cursor() const {
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
+    return {pos.row + 1, pos.col + 1};
+  }
+
+  VTerm* vt;
+  VTermScreen* vtScreen;
+};
+
+struct Harness {
+  explicit Harness(int codePage = 437) { renderer.codePage = &CodePageFor(codePage); }
+
+  void Render(bool showCursor = false) {
+    shown = showCursor;
+    emulator.Feed(::Render(renderer, screen, showCursor));
+  }
+  void Write(std::string_view text) {
+    ScreenWrite(screen, text);
+    Render();
+  }
+
+  Screen screen;
+  Renderer renderer;
+  Emulator emulator;
+  bool shown = false;
+};
+
+char32_t ExpectedCodePoint(const Harness& harness, const Cell& cell) {
+  if (cell.filled || cell.ch == 0) return U' ';
+  return harness.renderer.codePage->glyphs[cell.ch];
+}
+
+// Compares every cell of the emulator with the model; returns false at the first difference.
+bool SameCells(const Harness& harness, std::string& where) {
+  for (int line = 1; line <= kLines; ++line) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const Cell& model = CellAt(harness.screen, line, column);
+      const VTermScreenCell shown = harness.emulator.CellAt(line, column);
+      const char32_t point = shown.chars[0] == 0 ? U' ' : shown.chars[0];
+      bool same = point == ExpectedCodePoint(harness, model) &&
+                  VTERM_COLOR_IS_INDEXED(&shown.bg) && shown.bg.indexed.idx == kAnsi[model.bg];
+      if (!model.filled) {
+        same = same && shown.attrs.blink == model.blink && VTERM_COLOR_IS_INDEXED(&shown.fg) &&
+               shown.fg.indexed.idx == AnsiForeground(model.fg);
+      }
+      if (!same) {
+        where = "line " + std::to_string(line) + " column " + std::to_string(column) +
+                ": model byte " + std::to_string(model.ch) + (model.filled ? " filled" : "") +
+                " blink " + std::to_string(model.blink) + ", emulator U+" +
+                std::to_string(static_cast<uint32_t>(point)) + " blink " +
+                std::to_string(shown.attrs.blink);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+void ExpectSame(const Harness& harness) {
+  std::string where;
+  EXPECT_TRUE(SameCells(harness, where)) << where;
+  if (harness.shown) {
+    const int line = harness.screen.line;
+    const int column = harness.screen.scrollPending ? kColumns : harness.screen.column;
+    EXPECT_EQ(harness.emulator.Cursor(), std::make_pair(line, column));
+  }
+}
+
+// One operation on the model: a text to write, or a colour setting, or a clear.
+struct Op {
+  std::string text;
+  int foreground = -1;  // a colour setting when 0 or more
+  bool clear = false;
+};
+
+Op Text(std::string text) { return Op{std::move(text)}; }
+Op Colours(int foreground) { return Op{"", foreground}; }
+Op Clear() { return Op{"", -1, true}; }
+
+void Apply(Harness& harness, const Op& op) {
+  if (op.clear) {
+    ScreenClear(harness.screen);
+  } else if (op.foreground >= 0) {
+    ScreenSetColours(harness.screen, op.foreground, op.foreground == 30 ? 4 : 0);
+  } else {
+    ScreenWrite(harness.screen, op.text);
+  }
+}
+
+struct FixedCase {
+  const char* name;
+  int codePage;
+  std::vector<Op> ops;  // each applied and rendered on its own
+};
+
+TEST(RendererVterm, FixedSequencesShowAsTheModel) {
+  const std::string fullRow(80, 'x');
+  const std::string greek = "\x80\x91\xe0\x98\xaa\xab";
+  const std::string lastLine(23, '\n');
+  const FixedCase cases[] = {
+      {"full row then line end", 437, {Text(fullRow), Text("\r"), Text("after")}},
+      {"full row on line 24 then line end", 437,
+       {Text(lastLine), Text(fullRow), Text("\r"), Text("next")}},
+      {"text ending in column 80 of line 24, more text", 437,
+       {Text(lastLine + std::string(70, ' ')), Text("0123456789"), Text("z")}},
+      {"highlight scrolling", 437,
+       {Colours(23), Text(std::string(30, '\n')), Text("blinking"), Text("\n\n\n"), Colours(7),
+        Text("plain")}},
+      {"greek glyphs", 737, {Text(greek), Text(std::string(24, '\n')), Text(greek + greek)}},
+      {"tab stops", 437,
+       {Text("a\tb\tc"), Text(std::string(72, '-') + "\tX"), Text(std::string(10, '\t') + "T")}},
+      {"erase at column 1", 437,
+       {Text(fullRow), Text("\x1d \x1d"), Text("\x1d \x1d"), Text("y")}},
+      {"cursor codes", 437,
+       {Text("abc\x1e\x1e" "def\x0b" "home\x1f\x1f\x1c\x1c" "X"), Text("\x0c" "after clear")}},
+      {"controls as glyphs and byte 0", 437,
+       {Text(std::string("\x01\x02\x00\x7f\x1b", 5)), Text("\x08\x0e")}},
+      {"clear in other colours", 437,
+       {Text("old"), Colours(30), Clear(), Text("new"), Colours(7), Text("\rplain")}},
+  };
+  for (const FixedCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    Harness harness(test.codePage);
+    ScreenClear(harness.screen);
+    harness.Render();
+    for (const Op& op : test.ops) {
+      Apply(harness, op);
+      harness.Render(true);
+      ExpectSame(harness);
+    }
+  }
+}
+
+TEST(RendererVterm, ListingPagesShowAsTheModel) {
+  Harness harness;
+  ScreenClear(harness.screen);
+  harness.Render();
+  int index = 2;
+  for (int page = 0; page < 3; ++page) {
+    ScreenSetColours(harness.screen, 23, 0);
+    harness.Write("DEiKTHS");
+    harness.Write("\r");
+    for (int row = 0; row < 22; ++row, index += 8) {
+      ScreenSetColours(harness.screen, 23, 0);
+      harness.Write(std::string(7 - std::to_string(index).size(), ' ') + std::to_string(index) + " ");
+      ScreenSetColours(harness.screen, 7, 0);
+      for (int field = 0; field < 8; ++field) {
+        harness.Write(std::string(7 - std::to_string(row * field).size(), ' ') + " " +
+                      std::to_string(row * field) + " ");
+      }
+      ExpectSame(harness);
+    }
+    ScreenWrite(harness.screen, std::string(58, 'P'));
+    harness.Render(true);
+    ExpectSame(harness);
+    harness.Write("\r");
+    ExpectSame(harness);
+  }
+}
+
+std::string RandomText(std::mt19937& random) {
+  static constexpr char kControls[] = {7, 9, 10, 13, 11, 28, 29, 30, 31, 29, 29, 9};
+  const int length = std::uniform_int_distribution<int>(0, 40)(random);
+  std::string text;
+  for (int i = 0; i < length; ++i) {
+    const int choice = std::uniform_int_distribution<int>(0, 19)(random);
+    if (choice < 12) {
+      text += static_cast<char>(std::uniform_int_distribution<int>('0', 'z')(random));
+    } else if (choice < 14) {
+      text += ' ';
+    } else if (choice < 18) {
+      text += kControls[std::uniform_int_distribution<size_t>(0, sizeof kControls - 1)(random)];
+    } else if (choice < 19) {
+      text += static_cast<char>(std::uniform_int_distribution<int>(0, 255)(random));
+    } else {
+      // Long runs make lines wrap and the window scroll.
+      text += std::string(static_cast<size_t>(length) * 3, 'w');
+    }
+  }
+  return text;
+}
+
+Op RandomOp(std::mt19937& random) {
+  static constexpr int kForegrounds[] = {7, 23, 15, 30, 2, 16};
+  const int choice = std::uniform_int_distribution<int>(0, 199)(random);
+  if (choice == 0) return Clear();
+  if (choice < 30) {
+    return Colours(kForegrounds[std::uniform_int_distribution<int>(0, 5)(random)]);
+  }
+  return Text(RandomText(random));
+}
+
+TEST(RendererVterm, RandomOperationsShowAsTheModel) {
+  for (const int codePage : {437, 737}) {
+    SCOPED_TRACE(codePage);
+    std::mt19937 random(static_cast<unsigned>(codePage));
+    Harness harness(codePage);
+    ScreenClear(harness.screen);
+    harness.Render();
+    for (int step = 0; step < 5000; ++step) {
+      const Op op = RandomOp(random);
+      Apply(harness, op);
+      harness.Render(std::uniform_int_distribution<int>(0, 2)(random) == 0);
+      ExpectSame(harness);
+      if (::testing::Test::HasFailure()) {
+        FAIL() << "after step " << step << ", text of " << op.text.size() << " bytes";
+      }
+    }
+  }
+}
+
+TEST(RendererVterm, RenderingEveryFewOperationsShowsTheModel) {
+  std::mt19937 random(99);
+  Harness harness;
+  ScreenClear(harness.screen);
+  harness.Render();
+  for (int step = 0; step < 3000; ++step) {
+    Apply(harness, RandomOp(random));
+    if (step % 7 != 0) continue;
+    harness.Render(step % 2 == 0);
+    ExpectSame(harness);
+    if (::testing::Test::HasFailure()) FAIL() << "after step " << step;
+  }
+}
+
+TEST(RendererVterm, RepaintRestoresAGarbledTerminal) {
+  std::mt19937 random(7);
+  Harness harness(737);
+  ScreenClear(harness.screen);
+  harness.Render();
+  for (int step = 0; step < 300; ++step) Apply(harness, RandomOp(random));
+  harness.Render(true);
+  // A resize may leave anything on the terminal, attributes and scroll region included.
+  harness.emulator.Feed("\x1b[r\x1b[1;5;44mgarbage\x1b[10;10Hmore\r\n\n\n");
+  harness.emulator.Feed(Repaint(harness.renderer, harness.screen, true));
+  ExpectSame(harness);
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// primetable: writes and verifies prime table files.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/table_builder.h"
+#include "tools/table_checker.h"
+
+namespace {
+
+constexpr int kUsageStatus = 2;
+
+constexpr const char* kToolHelp =
+    "usage: primetable build [-o FILE] [--limit N]\n"
+    "       primetable check FILE\n"
+    "\n"
+    "Writes and verifies prime table files (PR.999).\n"
+    "  build   write a table of every prime up to N\n"
+    "  check   verify a table's layout and that index n holds the n-th prime\n"
+    "Run 'primetable COMMAND --help' for the options of a command.\n";
+
+constexpr const char* kBuildHelp =
+    "usage: primetable build [-o FILE] [--limit N]\n"
+    "\n"
+    "Writes a table of every prime up to N, each record filled with as many gap\n"
+    "codes as fit. The file is written beside FILE under a temporary name and\n"
+    "renamed when complete.\n"
+    "  -o FILE     the table file to write (default PR.999)\n"
+    "  --limit N   the largest number to cover, 3 to 50331647 (default 50331647)\n";
+
+constexpr const char* kCheckHelp =
+    "usage: primetable check FILE\n"
+    "\n"
+    "Verifies that FILE is a prime table that the reader decodes correctly: whole\n"
+    "records, increasing end points, gap codes that fit and reach each end point,\n"
+    "end primes in the band of their record number, and that index n holds the\n"
+    "n-th prime. Exit status 0 when sound, 1 naming the first faulty record.\n";
+
+int Usage(const char* message, const char* help) {
+  std::fprintf(stderr, "primetable: %s\n%s", message, help);
+  return kUsageStatus;
+}
+
+bool ParseLimit(std::string_view text, uint32_t& limit) {
+  if (text.empty() || text.size() > 9) return false;
+  uint32_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<uint32_t>(c - '0');
+  }
+  limit = value;
+  return limit >= kSmallestLimit && limit <= kLargestLimit;
+}
+
+int Build(int argc, char** argv) {
+  std::string path = kTableFileName;
+  uint32_t limit = kLargestLimit;
+  for (int i = 0; i < argc; ++i) {
+    std::string_view option = argv[i];
+    if (option == "--help" || option == "-h") {
+      std::fputs(kBuildHelp, stdout);
+      return 0;
+    }
+    if (i + 1 == argc || (option != "-o" && option != "--limit")) {
+      return Usage(("build: unknown or incomplete option '" + std::string(option) + "'").c_str(),
+                   kBuildHelp);
+    }
+    std::string_view value = argv[++i];
+    if (option == "-o") {
+      path = value;
+    } else if (!ParseLimit(value, limit)) {
+      std::fprintf(stderr, "primetable build: the limit must be a whole number from %u to %u, not '%s'\n",
+                   kSmallestLimit, kLargestLimit, argv[i]);
+      return kUsageStatus;
+    }
+  }
+  BuiltTable table = BuildTable(limit);
+  std::string error = table.error;
+  if (error.empty() && WriteTableFile(path, table.bytes, error)) return 0;
+  std::fprintf(stderr, "primetable build: %s\n", error.c_str());
+  return 1;
+}
+
+bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  uint8_t buffer[64 * 1024];
+  ssize_t got = 0;
+  while ((got = read(fd, buffer, sizeof buffer)) != 0) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    bytes.insert(bytes.end(), buffer, buffer + got);
+  }
+  int readErrno = errno;
+  close(fd);
+  errno = readErrno;
+  return got == 0;
+}
+
+int Check(int argc, char** argv) {
+  if (argc == 1 && (std::string_view(argv[0]) == "--help" || std::string_view(argv[0]) == "-h")) {
+    std::fputs(kCheckHelp, stdout);
+    return 0;
+  }
+  if (argc != 1) return Usage("check: give exactly one FILE", kCheckHelp);
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(argv[0], bytes)) {
+    std::fprintf(stderr, "primetable check: cannot read %s: %s\n", argv[0], std::strerror(errno));
+    return kUsageStatus;
+  }
+  CheckResult result = CheckTable(bytes);
+  std::printf("%s: %s\n", argv[0], DescribeCheck(result).c_str());
+  return result.violation == Violation::kNone ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage("give a command", kToolHelp);
+  std::string_view command = argv[1];
+  if (command == "--help" || command == "-h") {
+    std::fputs(kToolHelp, stdout);
+    return 0;
+  }
+  if (command == "build") return Build(argc - 2, argv + 2);
+  if (command == "check") return Check(argc - 2, argv + 2);
+  return Usage(("unknown command '" + std::string(command) + "'").c_str(), kToolHelp);
+}
