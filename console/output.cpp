@@ -80,9 +80,7 @@ void RepaintIfResized() {
 }
 
 void SettlePendingScroll() {
-  Screen& screen = State().screen;
-  if (!screen.scrollPending) return;
-  // Any character makes the pending scroll first; up then down leaves line 24, column 1.
-  ScreenWrite(screen, "\x1e\x1f");
+  if (!State().screen.scrollPending) return;
+  ScreenSettle(State().screen);
   Flush();
 }

@@ -29,11 +29,19 @@ const CodePage& PageOf(const Renderer& renderer) {
 }
 
 // What the terminal shows for a model byte; shown cells hold this, so that bytes
-// that look alike compare equal.
+// that look alike compare equal. Without UTF-8 the terminal gets the bytes as they
+// are, except the C0 and C1 control ranges and DEL, which it would act on, and 0xFF,
+// which both code pages show as a no-break space and some terminals drop.
 uint8_t Face(const Renderer& renderer, uint8_t byte) {
   if (byte == 0) return ' ';
-  if (!renderer.utf8 && (byte < 0x20 || byte == 0x7F)) return '?';
-  return byte;
+  if (renderer.utf8) return byte;
+  if (byte < 0x20 || (byte >= 0x7F && byte < 0xA0)) return '?';
+  return byte == 0xFF ? ' ' : byte;
+}
+
+// What a model cell shows as: a filled blank is a blank whatever byte it holds.
+uint8_t FaceOf(const Renderer& renderer, const Cell& model) {
+  return model.filled ? ' ' : Face(renderer, model.ch);
 }
 
 std::string Glyph(const Renderer& renderer, uint8_t face) {
@@ -94,7 +102,7 @@ Motion WriteThrough(const Renderer& renderer, const Screen& screen, int line, in
   Motion motion{"", from, to};
   for (int column = from; column < to; ++column) {
     const Cell& model = CellAt(screen, line, column);
-    const Cell rewritten = WrittenCell(renderer, model.filled ? ' ' : Face(renderer, model.ch));
+    const Cell rewritten = WrittenCell(renderer, FaceOf(renderer, model));
     if (!Matches(renderer, model, renderer.shown[line - 1][column - 1]) ||
         !Matches(renderer, model, rewritten)) {
       return Motion{};
@@ -113,8 +121,8 @@ void TakeIfShorter(Motion& best, Motion candidate) {
 // The cheapest way along one line from column `from` (possibly unknown) to `to`.
 Motion AlongLine(const Renderer& renderer, const Screen& screen, int line, int from, int to) {
   if (from == to) return Motion{};
-  Motion best{CursorPosition(line, to)};
   if (to == 1) return Motion{"\r"};
+  Motion best{CursorPosition(line, to)};
   TakeIfShorter(best, Motion{"\r" + CursorForward(to - 1)});
   if (from == kColumnUnknown) return best;
   if (to == from - 1) TakeIfShorter(best, Motion{"\b"});
@@ -136,9 +144,8 @@ void MoveTo(Renderer& renderer, const Screen& screen, int line, int column, std:
   }
   out += best.bytes;
   for (int through = best.throughFrom; through < best.throughTo; ++through) {
-    Cell& shown = renderer.shown[line - 1][through - 1];
-    const Cell& model = CellAt(screen, line, through);
-    shown = WrittenCell(renderer, model.filled ? ' ' : Face(renderer, model.ch));
+    renderer.shown[line - 1][through - 1] =
+        WrittenCell(renderer, FaceOf(renderer, CellAt(screen, line, through)));
   }
   renderer.line = line;
   renderer.column = column;
@@ -147,12 +154,13 @@ void MoveTo(Renderer& renderer, const Screen& screen, int line, int column, std:
 void DrawCell(Renderer& renderer, const Screen& screen, int line, int column, std::string& out) {
   const Cell& model = CellAt(screen, line, column);
   MoveTo(renderer, screen, line, column, out);
+  // A filled blank needs only its background: the pen keeps the rest.
   if (model.filled) {
     SetPen(renderer, Pen{renderer.fg, model.bg, renderer.blink}, out);
   } else {
     SetPen(renderer, Pen{model.fg, model.bg, model.blink}, out);
   }
-  const uint8_t face = model.filled ? ' ' : Face(renderer, model.ch);
+  const uint8_t face = FaceOf(renderer, model);
   out += Glyph(renderer, face);
   renderer.shown[line - 1][column - 1] = WrittenCell(renderer, face);
   renderer.column = column < kColumns ? column + 1 : kColumnUnknown;

@@ -33,15 +33,15 @@ void NextLine(Screen& screen) {
   }
 }
 
-// Stores one character and moves on; moreFollows decides between scrolling now
-// and leaving the scroll pending when the character lands in column 80 of line 24.
-void PutCharacter(Screen& screen, uint8_t byte, bool moreFollows) {
+// Stores one character and moves on. After column 80 of line 24 the scroll is left
+// pending; a byte that follows makes it first, so it is made at once after all.
+void PutCharacter(Screen& screen, uint8_t byte) {
   CellAt(screen, screen.line, screen.column) =
       Cell{byte, screen.fg, screen.bg, screen.blink, false};
   screen.dirtyLines |= LineBit(screen.line);
   if (screen.column < kColumns) {
     ++screen.column;
-  } else if (screen.line < kWindowLines || moreFollows) {
+  } else if (screen.line < kWindowLines) {
     NextLine(screen);
   } else {
     screen.column = 1;
@@ -49,9 +49,9 @@ void PutCharacter(Screen& screen, uint8_t byte, bool moreFollows) {
   }
 }
 
-void Tab(Screen& screen, bool moreFollows) {
+void Tab(Screen& screen) {
   const int blanks = 8 - (screen.column - 1) % 8;
-  for (int i = 0; i < blanks; ++i) PutCharacter(screen, ' ', moreFollows);
+  for (int i = 0; i < blanks; ++i) PutCharacter(screen, ' ');
 }
 
 void CursorRight(Screen& screen) {
@@ -73,10 +73,10 @@ void CursorLeft(Screen& screen) {
 }
 
 // Acts on a control code of the table; false when the byte is a character to show.
-bool ControlCode(Screen& screen, uint8_t byte, bool moreFollows) {
+bool ControlCode(Screen& screen, uint8_t byte) {
   switch (byte) {
     case 7: ++screen.bells; return true;
-    case 9: Tab(screen, moreFollows); return true;
+    case 9: Tab(screen); return true;
     case 10:
     case 13: NextLine(screen); return true;
     case 11: screen.line = 1; screen.column = 1; return true;
@@ -109,22 +109,24 @@ void ScreenClear(Screen& screen) {
   screen.scrolls = 0;
 }
 
+void ScreenSettle(Screen& screen) {
+  if (!screen.scrollPending) return;
+  screen.scrollPending = false;
+  Scroll(screen);
+}
+
 void ScreenWrite(Screen& screen, std::string_view text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (screen.scrollPending) {
-      screen.scrollPending = false;
-      Scroll(screen);
-    }
-    const auto byte = static_cast<uint8_t>(text[i]);
-    const bool moreFollows = i + 1 < text.size();
-    if (!ControlCode(screen, byte, moreFollows)) PutCharacter(screen, byte, moreFollows);
+  for (const char character : text) {
+    ScreenSettle(screen);
+    const auto byte = static_cast<uint8_t>(character);
+    if (!ControlCode(screen, byte)) PutCharacter(screen, byte);
   }
 }
 
 bool NeedsNewLine(const Screen& screen, size_t length) {
   if (length == 0 || length > static_cast<size_t>(kColumns)) return false;
-  const int column = screen.scrollPending ? 1 : screen.column;
-  return column + static_cast<int>(length) - 1 > kColumns;
+  // A pending scroll keeps the output position at column 1: the text then fits.
+  return screen.column + static_cast<int>(length) - 1 > kColumns;
 }
 
 bool ScreenSetColours(Screen& screen, int foreground, int background) {

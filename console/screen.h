@@ -44,6 +44,9 @@ void ScreenClear(Screen& screen);
 /// The core writer: bytes one by one with wrap, pending scroll and control codes.
 void ScreenWrite(Screen& screen, std::string_view text);
 
+/// Makes a pending scroll now (the output position is then line 24, column 1).
+void ScreenSettle(Screen& screen);
+
 /// The line-fit rule: true when a text of this length must start on a new line.
 bool NeedsNewLine(const Screen& screen, size_t length);
 

@@ -4,7 +4,9 @@
 // this file sends only these sequences:
 //   start (and again after a stop from outside):
 //     ESC[?7l        autowrap off: the console wraps by itself
+//     ESC 7          cursor saved (setting the scroll region homes it)
 //     ESC[1;24r      scroll region lines 1 to 24: line 25 never moves
+//     ESC 8          cursor back where the program found it
 //     ESC[?25l       cursor hidden
 //     ESC[10;800]    Linux console only: the bell at 800 Hz
 //     ESC[11;247]    Linux console only: the bell lasts 247 ms
@@ -14,8 +16,8 @@
 //     ESC[0m         attributes reset
 //     ESC[r          scroll region reset (this homes the cursor, so the CUP comes after it)
 //     ESC[?7h        autowrap on
-//     ESC[l;cH       the cursor to line l, column c (or ESC7 ... ESC8 around the region
-//                    reset when nothing was drawn, to keep the cursor where it was)
+//     ESC[l;cH       the cursor to line l, column c; or, to leave the cursor where it
+//                    is, ESC 7 before the region reset and ESC 8 after it
 //     ESC[?25h       cursor shown
 //     ESC[10]ESC[11] Linux console only: the bell's own pitch and length again
 
@@ -51,7 +53,7 @@ bool utf8 = false;
 std::atomic<bool> taken{false};      // raw mode and the start sequence are in force
 std::atomic<bool> suspended{false};  // given back for a stop from outside
 std::atomic<bool> resizePending{false};
-std::atomic<int> cursorLine{1};
+std::atomic<int> cursorLine{0};  // 0: leave the cursor where it is
 std::atomic<int> cursorColumn{1};
 
 std::mutex writeMutex;  // a bell from the tone thread never lands inside a sequence
@@ -76,23 +78,23 @@ struct FixedText {
 
 FixedText StartSequence() {
   FixedText text;
-  text.Append("\x1b[?7l\x1b[1;24r\x1b[?25l");
+  text.Append("\x1b[?7l\x1b" "7\x1b[1;24r\x1b" "8\x1b[?25l");
   if (linuxConsole) text.Append("\x1b[10;800]\x1b[11;247]");
   return text;
 }
 
 FixedText EndSequence(int line, int column) {
   FixedText text;
-  if (line <= 0) {
-    // Nothing was drawn: the cursor goes back where it was before the region reset.
-    text.Append("\x1b[0m\x1b" "7\x1b[r\x1b" "8\x1b[?7h\x1b[?25h");
+  if (line <= 0) {  // nothing was drawn: the cursor stays where it was
+    text.Append("\x1b[0m\x1b" "7\x1b[r\x1b" "8\x1b[?7h");
   } else {
     text.Append("\x1b[0m\x1b[r\x1b[?7h\x1b[");
     text.AppendNumber(line);
     text.Append(";");
     text.AppendNumber(column);
-    text.Append("H\x1b[?25h");
+    text.Append("H");
   }
+  text.Append("\x1b[?25h");
   if (linuxConsole) text.Append("\x1b[10]\x1b[11]");
   return text;
 }
@@ -122,7 +124,7 @@ void OnBreak(int) { BreakPending = true; }
 
 void OnResize(int) { resizePending = true; }
 
-// SIGTERM, SIGHUP and the fatal signals: the handler is reset on entry, so the signal
+// Every signal that would end the program: the handler is reset on entry, so the signal
 // raised again takes its default action once the handler returns.
 void OnEnd(int signalNumber) {
   RestoreFromSignal();
@@ -148,6 +150,11 @@ void OnContinue(int) {
   errno = savedErrno;
 }
 
+constexpr int kEndingSignals[] = {
+    SIGTERM, SIGHUP,  SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT, SIGTRAP, SIGSYS,
+    SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,
+};
+
 void Handle(int signalNumber, void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -161,8 +168,11 @@ void Handle(int signalNumber, void (*handler)(int), int flags) {
 void InstallSignalHandlers() {
   for (int signalNumber : {SIGQUIT, SIGINT}) Handle(signalNumber, OnBreak, SA_RESTART);
   Handle(SIGWINCH, OnResize, SA_RESTART);
-  for (int signalNumber : {SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
-    Handle(signalNumber, OnEnd, SA_RESETHAND);
+  for (int signalNumber : kEndingSignals) {
+    // A signal the caller had ignored (nohup) stays ignored.
+    struct sigaction current {};
+    sigaction(signalNumber, nullptr, &current);
+    if (current.sa_handler != SIG_IGN) Handle(signalNumber, OnEnd, SA_RESETHAND);
   }
   Handle(SIGTSTP, OnStop, SA_RESTART);
   Handle(SIGCONT, OnContinue, SA_RESTART);
@@ -213,6 +223,25 @@ std::string SizeProblem() {
          std::to_string(kLeastLines);
 }
 
+int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// One ppoll with the wake-up signals unblocked; kSignal when one of them came or when
+// a flag that wakes the wait is already set.
+term::Wake PollInput(int timeoutMs, bool wakeOnBreak, const sigset_t* unblocked) {
+  using term::Wake;
+  if ((wakeOnBreak && BreakPending) || resizePending) return Wake::kSignal;
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  const timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
+  const int ready = ppoll(&input, 1, timeoutMs < 0 ? nullptr : &timeout, unblocked);
+  if (ready < 0) return errno == EINTR ? Wake::kSignal : Wake::kClosed;
+  if (ready == 0) return Wake::kTimeout;
+  return (input.revents & POLLIN) != 0 ? Wake::kInput : Wake::kClosed;
+}
+
 }  // namespace
 
 namespace term {
@@ -247,24 +276,19 @@ void Write(std::string_view bytes) {
 }
 
 Wake WaitInput(int timeoutMs, bool wakeOnBreak) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   // The flags are tested with their signals blocked; ppoll unblocks them atomically, so a
   // signal that comes in between still wakes the wait.
   sigset_t wakers, original;
   sigemptyset(&wakers);
   for (int signalNumber : {SIGINT, SIGQUIT, SIGWINCH, SIGCONT}) sigaddset(&wakers, signalNumber);
   pthread_sigmask(SIG_BLOCK, &wakers, &original);
-  if ((wakeOnBreak && BreakPending) || resizePending) {
-    pthread_sigmask(SIG_SETMASK, &original, nullptr);
-    return Wake::kSignal;
-  }
-  pollfd input{STDIN_FILENO, POLLIN, 0};
-  const timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
-  const int ready = ppoll(&input, 1, timeoutMs < 0 ? nullptr : &timeout, &original);
-  const int pollErrno = errno;
+  Wake wake;
+  do {
+    wake = PollInput(timeoutMs < 0 ? -1 : MillisecondsUntil(deadline), wakeOnBreak, &original);
+  } while (wake == Wake::kSignal && !(wakeOnBreak && BreakPending) && !resizePending);
   pthread_sigmask(SIG_SETMASK, &original, nullptr);
-  if (ready < 0) return pollErrno == EINTR ? Wake::kSignal : Wake::kClosed;
-  if (ready == 0) return Wake::kTimeout;
-  return (input.revents & POLLIN) != 0 ? Wake::kInput : Wake::kClosed;
+  return wake;
 }
 
 std::string ReadInput() {

@@ -21,9 +21,10 @@ struct ToneQueue {
   bool playerStarted = false;
 };
 
+// Never destroyed: the detached player waits on it until the process ends.
 ToneQueue& Queue() {
-  static ToneQueue queue;
-  return queue;
+  static ToneQueue* queue = new ToneQueue;
+  return *queue;
 }
 
 void PlayQueuedTones() {

@@ -36,9 +36,10 @@ struct ToneGate {
   bool sounding = false;
 };
 
+// Never destroyed: the tone thread may wait on it until the process ends.
 ToneGate& Gate() {
-  static ToneGate gate;
-  return gate;
+  static ToneGate* gate = new ToneGate;
+  return *gate;
 }
 
 FakeTerminal& Fake() {

@@ -117,10 +117,14 @@ class Pane:
         environment.pop("TMUX", None)
         self.tmux("new-session", "-d", "-x", "80", "-y", "25", "-s", "e2e", "-c", folder,
                   "sh", env=environment)
-        self.tmux("set-option", "-g", "status", "off")
-        self.wait_for(lambda: self.tmux("display-message", "-p", "-t", "e2e",
-                                        "#{pane_width}x#{pane_height}").strip() == "80x25",
-                      "the pane to be 80x25")
+        try:
+            self.tmux("set-option", "-g", "status", "off")
+            self.wait_for(lambda: self.tmux("display-message", "-p", "-t", "e2e",
+                                            "#{pane_width}x#{pane_height}").strip() == "80x25",
+                          "the pane to be 80x25")
+        except BaseException:
+            self.kill()
+            raise
 
     def tmux(self, *args, env=None):
         result = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
@@ -164,8 +168,17 @@ class Pane:
         self.wait_for(lambda: self.lines()[number - 1] == text,
                       "line %d to read %r" % (number, text))
 
-    def wait_for_text(self, text):
-        self.wait_for(lambda: any(text in line for line in self.lines()), repr(text))
+    def wait_for_exit_status(self):
+        """The status that the shell echoed after the program; the command line's own
+        "rc=$?" does not count."""
+        found = []
+
+        def echoed():
+            found[:] = re.findall(r"rc=(\d+)", "\n".join(self.lines()))
+            return bool(found)
+
+        self.wait_for(echoed, "the shell to echo the exit status")
+        return int(found[0])
 
 
 class ProgramsTest(unittest.TestCase):
@@ -264,11 +277,10 @@ class ProgramsTest(unittest.TestCase):
         self.pane = Pane(self.folder)
         self.pane.run('stty -a > before.txt; "%s"; echo "rc=$?"; stty -a > after.txt'
                       % os.path.join(BIN, "primeseek"))
-        self.pane.wait_for_text("rc=")
+        self.assertEqual(self.pane.wait_for_exit_status(), 0)
         lines = self.pane.lines()
         self.assertEqual(lines[:10], LATIN_INSTRUCTIONS + [self.latin_credit(), ""])
         self.assertRegex(lines[10], r"^Error 63  at pgm-ctr: 120( |$)")
-        self.assertIn("rc=0", "\n".join(lines))
         self.pane.wait_for(lambda: os.path.exists(os.path.join(self.folder, "after.txt")),
                            "stty to run after the program")
         table = os.path.join(self.folder, "PR.999")
@@ -284,7 +296,7 @@ class ProgramsTest(unittest.TestCase):
         pane.type("12")
         pane.wait_for_line(13, "DEiKTHS=12")
         pane.tmux("send-keys", "-t", "e2e", "-H", "1c")  # Ctrl-\
-        pane.wait_for_text("rc=0")
+        self.assertEqual(pane.wait_for_exit_status(), 0)
         self.assertTrue(pane.lines()[12].startswith("DEiKTHS=12"), pane.lines()[12])
 
     def read(self, name):

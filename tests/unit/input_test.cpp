@@ -32,7 +32,7 @@ TEST_F(InputTest, EditingKeysShapeTheLineAndTheScreen) {
       {"left", "12\x1b[D3\r", "13", "N=13"},
       {"backspace on empty keeps the prompt", "\x7f\x7f" "5\r", "5", "N=5"},
       {"esc erases all", "123\x1b", "", "N="},
-      {"up is a blank character 0", "1\x1b[A" "2\r", std::string("1\0" "2", 3), "N=1 2"},
+      {"up is the character 0", "1\x1b[A" "2\r", std::string("1\0" "2", 3), std::string("N=1\0" "2", 5)},
       {"ctrl-c is ordinary", "\x03\r", "\x03", "N=\x03"},
   };
   for (const Case& c : cases) {
@@ -92,11 +92,12 @@ TEST_F(InputTest, ReadersTakeItemsFromTheLine) {
 }
 
 TEST_F(InputTest, ABreakWhileTheLineIsTypedEndsAtOnceAndLeavesTheAnswerShown) {
-  fake::Feed("12");
-  fake::Feed("3\r");
-  fake::BreakOnChunk(1);
+  fake::Feed("1");
+  fake::Feed("23\r");
+  fake::BreakOnChunk(2);  // comes with "23": the "2" is taken, the next pass's check ends
   EXPECT_THROW(InputLine("N=", false, false), fake::ProgramEnded);
   EXPECT_EQ(ScreenLineTrimmed(1), "N=12");
+  EXPECT_TRUE(TheConsole().keys.empty());  // the typed-ahead "3" and Enter are discarded
 }
 
 TEST_F(InputTest, TheEndOfInputEndsTheProgramWithStatusZero) {

@@ -44,13 +44,14 @@ TEST_F(OutputTest, PrintTextMovesATextThatWouldNotFitToTheNextLine) {
   }
 }
 
-TEST_F(OutputTest, EachOperationIsOneWrite) {
+TEST_F(OutputTest, EachOperationIsAtMostOneWrite) {
   int before = fake::WriteCount();
   PrintText("DEiKTHS");
   EndLine();
   SetColours(23, 0);
   PrintText("   12345 ");
-  EXPECT_EQ(fake::WriteCount() - before, 3);  // colours alone send nothing
+  // A line end or a colour change alone shows nothing, so it sends nothing.
+  EXPECT_EQ(fake::WriteCount() - before, 2);
   EXPECT_EQ(ScreenLineTrimmed(1), "DEiKTHS");
   EXPECT_EQ(ScreenLineTrimmed(2), "   12345");
   EXPECT_EQ(BlinkLine(2).substr(0, 9), "BBBBBBBBB");

@@ -20,10 +20,7 @@ struct Console {
     ScreenWrite(screen, text);
     return Render(renderer, screen, showCursor);
   }
-  std::string Colours(int foreground, int background) {
-    ScreenSetColours(screen, foreground, background);
-    return "";
-  }
+  void Colours(int foreground, int background) { ScreenSetColours(screen, foreground, background); }
   Screen screen;
   Renderer renderer;
 };
@@ -136,6 +133,8 @@ TEST(Render, CursorOfAPendingScrollStandsInColumn80OfLine24) {
 TEST(Render, CharactersWithoutUtf8) {
   Console console(437, false);
   EXPECT_EQ(console.Write(std::string("\x01\x7f\x00" "A\xe0\x1b", 6)), "?? A\xe0?");
+  // C1 controls such as CSI (0x9b) would swallow what follows.
+  EXPECT_EQ(console.Write("\x80\x9b\x9f\xa0\xfe\xff!"), "???\xa0\xfe !");
 }
 
 TEST(Render, CharactersAsCodePageGlyphs) {

@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the table and tool tests: a plain sieve, scratch folders and file bytes.
+// Helpers of the table and tool tests: a plain sieve, scratch folders, file bytes, opened tables.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +10,12 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "console/fatal.h"
+#include "console/output.h"
+#include "table/table.h"
+#include "tests/fake_terminal.h"
+#include "tests/screen_text.h"
 
 /// The odd primes up to the limit, by a plain sieve of Eratosthenes over all numbers.
 inline std::vector<uint32_t> OddPrimesUpTo(uint32_t limit) {
@@ -49,3 +55,31 @@ inline std::string FullTablePath() {
   const char* path = std::getenv("PRIMESEEK_TABLE");
   return path ? path : "";
 }
+
+/// A fresh fake terminal and console, as at the start of a run.
+inline void FreshConsole() {
+  fake::Reset();
+  BeginRun();
+  ClearScreen();
+}
+
+/// The screen row that holds the fatal report, without trailing blanks; empty when none.
+inline std::string ReportRow() {
+  for (int line = 1; line <= kLines; ++line) {
+    std::string row = ScreenLineTrimmed(line);
+    if (row.rfind("Error", 0) == 0) return row;
+  }
+  return "";
+}
+
+/// A table opened from a file; the file descriptor is closed at the end.
+struct OpenedTable {
+  Table table;
+  explicit OpenedTable(const std::string& path) { OpenTable(table, path.c_str()); }
+  ~OpenedTable() {
+    if (table.fd >= 0) close(table.fd);
+    CloseAtEnd(-1);
+  }
+  OpenedTable(const OpenedTable&) = delete;
+  OpenedTable& operator=(const OpenedTable&) = delete;
+};

@@ -22,9 +22,9 @@ constexpr std::array<int, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 int AnsiForeground(int fg) { return fg < 8 ? kAnsi[fg] : 8 + kAnsi[fg - 8]; }
 
 struct Emulator {
-  Emulator() {
+  explicit Emulator(bool utf8) {
     vt = vterm_new(kLines, kColumns);
-    vterm_set_utf8(vt, 1);
+    vterm_set_utf8(vt, utf8 ? 1 : 0);
     vtScreen = vterm_obtain_screen(vt);
     vterm_screen_reset(vtScreen, 1);
     // Autowrap off and the print window as the scroll region, as the terminal layer sets it.
@@ -53,7 +53,10 @@ struct Emulator {
 };
 
 struct Harness {
-  explicit Harness(int codePage = 437) { renderer.codePage = &CodePageFor(codePage); }
+  explicit Harness(int codePage = 437, bool utf8 = true) : emulator(utf8) {
+    renderer.codePage = &CodePageFor(codePage);
+    renderer.utf8 = utf8;
+  }
 
   void Render(bool showCursor = false) {
     shown = showCursor;
@@ -64,9 +67,9 @@ struct Harness {
     Render();
   }
 
+  Emulator emulator;
   Screen screen;
   Renderer renderer;
-  Emulator emulator;
   bool shown = false;
 };
 
@@ -101,14 +104,16 @@ bool SameCells(const Harness& harness, std::string& where) {
   return true;
 }
 
+void ExpectCursorAtOutputPosition(const Harness& harness) {
+  const int line = harness.screen.line;
+  const int column = harness.screen.scrollPending ? kColumns : harness.screen.column;
+  EXPECT_EQ(harness.emulator.Cursor(), std::make_pair(line, column));
+}
+
 void ExpectSame(const Harness& harness) {
   std::string where;
   EXPECT_TRUE(SameCells(harness, where)) << where;
-  if (harness.shown) {
-    const int line = harness.screen.line;
-    const int column = harness.screen.scrollPending ? kColumns : harness.screen.column;
-    EXPECT_EQ(harness.emulator.Cursor(), std::make_pair(line, column));
-  }
+  if (harness.shown) ExpectCursorAtOutputPosition(harness);
 }
 
 // One operation on the model: a text to write, or a colour setting, or a clear.
@@ -265,6 +270,33 @@ TEST(RendererVterm, RenderingEveryFewOperationsShowsTheModel) {
     harness.Render(step % 2 == 0);
     ExpectSame(harness);
     if (::testing::Test::HasFailure()) FAIL() << "after step " << step;
+  }
+}
+
+TEST(RendererVterm, WithoutUtf8EveryByteTakesOneCell) {
+  Harness harness(437, false);
+  ScreenClear(harness.screen);
+  harness.Render();
+  std::string bytes;
+  for (int byte = 0; byte < 256; ++byte) {
+    const bool control = byte == 7 || byte == 9 || byte == 10 || byte == 11 || byte == 12 ||
+                         byte == 13 || (byte >= 28 && byte <= 31);
+    if (!control) bytes += static_cast<char>(byte);
+  }
+  for (int pass = 0; pass < 12; ++pass) {
+    SCOPED_TRACE(pass);
+    ScreenWrite(harness.screen, bytes.substr(static_cast<size_t>(pass) * 7));
+    harness.Render(true);
+    ExpectCursorAtOutputPosition(harness);
+  }
+  // Wherever the model holds printable ASCII the terminal shows that very character.
+  for (int line = 1; line <= kWindowLines; ++line) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const Cell& model = CellAt(harness.screen, line, column);
+      if (model.filled || model.ch < 0x21 || model.ch > 0x7E) continue;
+      ASSERT_EQ(harness.emulator.CellAt(line, column).chars[0], model.ch)
+          << "line " << line << " column " << column;
+    }
   }
 }
 
