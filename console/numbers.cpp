@@ -1,9 +1,12 @@
 #include "console/numbers.h"
 
 #include <algorithm>
+#include <charconv>  // to_chars: the digits of a whole number
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "console/fatal.h"
 #include "console/output.h"
@@ -19,9 +22,23 @@ struct Decimal {
   int exponent = 0;
 };
 
+// Whole numbers from 1 to below 10^16 have at most 16 digits and need no rounding. Every
+// number of the listing is one: this way they cost no float printing, and the program
+// touches none of the C library's float printing code while it lists.
+std::optional<Decimal> WholeDecimal(double magnitude) {
+  if (magnitude < 1 || magnitude >= 1e16 || magnitude != std::floor(magnitude)) return {};
+  char text[kSignificantDigits];
+  auto end = std::to_chars(text, text + sizeof text, static_cast<uint64_t>(magnitude)).ptr;
+  Decimal decimal;
+  decimal.digits.assign(text, end);
+  decimal.exponent = static_cast<int>(decimal.digits.size()) - 1;
+  decimal.digits.resize(kSignificantDigits, '0');
+  return decimal;
+}
+
 // glibc rounds "%.15e" on the exact binary value, halves to even, which is the rounding we want.
-// Whole numbers below 10^16 have at most 16 digits, so they come out exact.
 Decimal ToDecimal(double magnitude) {
+  if (std::optional<Decimal> whole = WholeDecimal(magnitude)) return *whole;
   char text[32];
   std::snprintf(text, sizeof text, "%.*e", kSignificantDigits - 1, magnitude);
   std::string_view form(text);
