@@ -19,6 +19,8 @@ class Timeout(Exception):
 
 class PtyProgram:
     def __init__(self, argv, cwd, env=None, columns=80, lines=25):
+        if "/" in argv[0]:
+            argv = [os.path.abspath(argv[0])] + list(argv[1:])
         master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", lines, columns, 0, 0))
         slaveName = os.ttyname(slave)
