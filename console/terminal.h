@@ -18,9 +18,7 @@ std::string Start();
 /// True when the terminal takes UTF-8 (bytes are then shown as code page glyphs).
 bool Utf8();
 
-/// Hands the bytes to the terminal. They are sent in order, all that is held in one
-/// write(2), when WaitInput next looks at the keyboard, before a tone, and at Finish;
-/// errors are ignored (the next read ends the run).
+/// Writes the bytes with one write(2); errors are ignored (the next read ends the run).
 void Write(std::string_view bytes);
 
 enum class Wake {

@@ -56,11 +56,7 @@ std::atomic<bool> resizePending{false};
 std::atomic<int> cursorLine{0};  // 0: leave the cursor where it is
 std::atomic<int> cursorColumn{1};
 
-// The program's output is held until it next looks at the keyboard, sounds a tone or
-// ends: a page is then one write instead of hundreds, each of which costs a wake-up of
-// the terminal. The mutex also keeps a bell from landing inside a sequence.
-std::mutex writeMutex;
-std::string heldOutput;
+std::mutex writeMutex;  // a bell from the tone thread never lands inside a sequence
 
 // Fixed-size text for the signal paths: no allocation.
 struct FixedText {
@@ -115,13 +111,6 @@ void WriteAll(const char* bytes, size_t length) {
 }
 
 void WriteAll(const FixedText& text) { WriteAll(text.bytes, text.length); }
-
-// The caller holds writeMutex.
-void SendHeldOutput() {
-  if (heldOutput.empty()) return;
-  WriteAll(heldOutput.data(), heldOutput.size());
-  heldOutput.clear();
-}
 
 // Gives the terminal back from a signal handler; true when it was taken.
 bool RestoreFromSignal() {
@@ -283,14 +272,10 @@ bool Utf8() { return utf8; }
 
 void Write(std::string_view bytes) {
   std::lock_guard lock(writeMutex);
-  heldOutput.append(bytes);
+  WriteAll(bytes.data(), bytes.size());
 }
 
 Wake WaitInput(int timeoutMs, bool wakeOnBreak) {
-  {
-    std::lock_guard lock(writeMutex);
-    SendHeldOutput();
-  }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   // The flags are tested with their signals blocked; ppoll unblocks them atomically, so a
   // signal that comes in between still wakes the wait.
@@ -320,7 +305,6 @@ bool TakeResize() { return resizePending.exchange(false); }
 void PlayTone() {
   {
     std::lock_guard lock(writeMutex);
-    SendHeldOutput();
     WriteAll("\a", 1);
   }
   std::this_thread::sleep_for(kToneLength);
@@ -338,11 +322,7 @@ void Finish(int line, int column) {
   pthread_sigmask(SIG_BLOCK, &all, &original);
   if (taken.exchange(false)) {
     const FixedText end = EndSequence(line, column);
-    {
-      std::lock_guard lock(writeMutex);
-      heldOutput.append(end.bytes, end.length);
-      SendHeldOutput();
-    }
+    Write({end.bytes, end.length});
     tcsetattr(STDIN_FILENO, TCSADRAIN, &savedModes);
   }
   pthread_sigmask(SIG_SETMASK, &original, nullptr);
