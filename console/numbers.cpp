@@ -60,9 +60,11 @@ std::string StandardDigits(const Decimal& decimal) {
   int e = decimal.exponent;
   if (e >= 0 && e < kSignificantDigits) {
     std::string fraction = WithoutTrailingZeros(d.substr(e + 1));
-    return d.substr(0, e + 1) + (fraction.empty() ? "" : "." + fraction);
+    std::string digits = d.substr(0, e + 1);
+    if (!fraction.empty()) digits.append(".").append(fraction);
+    return digits;
   }
-  if (e == -1) return "." + WithoutTrailingZeros(d);
+  if (e == -1) return std::string(".").append(WithoutTrailingZeros(d));
   std::string fraction = WithoutTrailingZeros(d.substr(1));
   char exponent[16];
   std::snprintf(exponent, sizeof exponent, "E%c%03d", e < 0 ? '-' : '+', std::abs(e));
@@ -109,7 +111,8 @@ std::string RoundedWholeDigits(const Decimal& decimal) {
 std::string FormatReal(double value) {
   Decimal decimal = CheckedDecimal(value);
   if (value == 0) return " 0 ";
-  return (value < 0 ? "-" : " ") + StandardDigits(decimal) + " ";
+  std::string text(1, value < 0 ? '-' : ' ');
+  return text.append(StandardDigits(decimal)).append(" ");
 }
 
 std::string FormatField(std::string_view fieldTemplate, double value) {
@@ -118,13 +121,14 @@ std::string FormatField(std::string_view fieldTemplate, double value) {
   size_t runEnd = std::min(fieldTemplate.find_first_not_of('#', runStart), fieldTemplate.size());
   size_t positions = runEnd - runStart;
   Decimal decimal = CheckedDecimal(value);
-  std::string number = (value < 0 ? "-" : "") + (value == 0 ? "0" : RoundedWholeDigits(decimal));
+  std::string number(value < 0 ? "-" : "");
+  number.append(value == 0 ? std::string("0") : RoundedWholeDigits(decimal));
   std::string field;
   if (number.size() <= positions) {
     field = std::string(positions - number.size(), ' ') + number;
   } else {
     std::string standard = FormatReal(value);
-    field = "%" + (standard[0] == ' ' ? standard.substr(1) : standard);
+    field = std::string("%").append(standard[0] == ' ' ? standard.substr(1) : standard);
   }
   return std::string(fieldTemplate.substr(0, runStart)) + field +
          std::string(fieldTemplate.substr(runEnd));

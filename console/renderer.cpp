@@ -132,7 +132,7 @@ Motion AlongLine(const Renderer& renderer, const Screen& screen, int line, int f
   if (from != kColumnUnknown && to > from) return Rightwards(renderer, screen, line, from, to);
   if (to == 1) return Motion{"\r"};
   Motion best{CursorPosition(line, to)};
-  TakeIfShorter(best, Motion{"\r" + CursorForward(to - 1)});
+  TakeIfShorter(best, Motion{std::string("\r").append(CursorForward(to - 1))});
   if (from == kColumnUnknown) return best;
   if (to == from - 1) TakeIfShorter(best, Motion{"\b"});
   return best;
