@@ -1,9 +1,12 @@
 #include "console/numbers.h"
 
 #include <algorithm>
+#include <charconv>  // to_chars: the digits of a whole number
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "console/fatal.h"
 #include "console/output.h"
@@ -19,9 +22,23 @@ struct Decimal {
   int exponent = 0;
 };
 
+// Whole numbers from 1 to below 10^16 have at most 16 digits and need no rounding. Every
+// number of the listing is one: this way they cost no float printing, and the program
+// touches none of the C library's float printing code while it lists.
+std::optional<Decimal> WholeDecimal(double magnitude) {
+  if (magnitude < 1 || magnitude >= 1e16 || magnitude != std::floor(magnitude)) return {};
+  char text[kSignificantDigits];
+  auto end = std::to_chars(text, text + sizeof text, static_cast<uint64_t>(magnitude)).ptr;
+  Decimal decimal;
+  decimal.digits.assign(text, end);
+  decimal.exponent = static_cast<int>(decimal.digits.size()) - 1;
+  decimal.digits.resize(kSignificantDigits, '0');
+  return decimal;
+}
+
 // glibc rounds "%.15e" on the exact binary value, halves to even, which is the rounding we want.
-// Whole numbers below 10^16 have at most 16 digits, so they come out exact.
 Decimal ToDecimal(double magnitude) {
+  if (std::optional<Decimal> whole = WholeDecimal(magnitude)) return *whole;
   char text[32];
   std::snprintf(text, sizeof text, "%.*e", kSignificantDigits - 1, magnitude);
   std::string_view form(text);
@@ -43,9 +60,11 @@ std::string StandardDigits(const Decimal& decimal) {
   int e = decimal.exponent;
   if (e >= 0 && e < kSignificantDigits) {
     std::string fraction = WithoutTrailingZeros(d.substr(e + 1));
-    return d.substr(0, e + 1) + (fraction.empty() ? "" : "." + fraction);
+    std::string digits = d.substr(0, e + 1);
+    if (!fraction.empty()) digits.append(".").append(fraction);
+    return digits;
   }
-  if (e == -1) return "." + WithoutTrailingZeros(d);
+  if (e == -1) return std::string(".").append(WithoutTrailingZeros(d));
   std::string fraction = WithoutTrailingZeros(d.substr(1));
   char exponent[16];
   std::snprintf(exponent, sizeof exponent, "E%c%03d", e < 0 ? '-' : '+', std::abs(e));
@@ -92,7 +111,8 @@ std::string RoundedWholeDigits(const Decimal& decimal) {
 std::string FormatReal(double value) {
   Decimal decimal = CheckedDecimal(value);
   if (value == 0) return " 0 ";
-  return (value < 0 ? "-" : " ") + StandardDigits(decimal) + " ";
+  std::string text(1, value < 0 ? '-' : ' ');
+  return text.append(StandardDigits(decimal)).append(" ");
 }
 
 std::string FormatField(std::string_view fieldTemplate, double value) {
@@ -101,13 +121,14 @@ std::string FormatField(std::string_view fieldTemplate, double value) {
   size_t runEnd = std::min(fieldTemplate.find_first_not_of('#', runStart), fieldTemplate.size());
   size_t positions = runEnd - runStart;
   Decimal decimal = CheckedDecimal(value);
-  std::string number = (value < 0 ? "-" : "") + (value == 0 ? "0" : RoundedWholeDigits(decimal));
+  std::string number(value < 0 ? "-" : "");
+  number.append(value == 0 ? std::string("0") : RoundedWholeDigits(decimal));
   std::string field;
   if (number.size() <= positions) {
     field = std::string(positions - number.size(), ' ') + number;
   } else {
     std::string standard = FormatReal(value);
-    field = "%" + (standard[0] == ' ' ? standard.substr(1) : standard);
+    field = std::string("%").append(standard[0] == ' ' ? standard.substr(1) : standard);
   }
   return std::string(fieldTemplate.substr(0, runStart)) + field +
          std::string(fieldTemplate.substr(runEnd));

@@ -118,25 +118,34 @@ void TakeIfShorter(Motion& best, Motion candidate) {
   }
 }
 
+// Rightwards from a known column: a forward motion, or the cells written through when
+// that is shorter. Every absolute motion is longer, so none is built.
+Motion Rightwards(const Renderer& renderer, const Screen& screen, int line, int from, int to) {
+  Motion best{CursorForward(to - from)};
+  TakeIfShorter(best, WriteThrough(renderer, screen, line, from, to));
+  return best;
+}
+
 // The cheapest way along one line from column `from` (possibly unknown) to `to`.
 Motion AlongLine(const Renderer& renderer, const Screen& screen, int line, int from, int to) {
   if (from == to) return Motion{};
+  if (from != kColumnUnknown && to > from) return Rightwards(renderer, screen, line, from, to);
   if (to == 1) return Motion{"\r"};
   Motion best{CursorPosition(line, to)};
-  TakeIfShorter(best, Motion{"\r" + CursorForward(to - 1)});
+  TakeIfShorter(best, Motion{std::string("\r").append(CursorForward(to - 1))});
   if (from == kColumnUnknown) return best;
   if (to == from - 1) TakeIfShorter(best, Motion{"\b"});
-  if (to > from) {
-    TakeIfShorter(best, Motion{CursorForward(to - from)});
-    TakeIfShorter(best, WriteThrough(renderer, screen, line, from, to));
-  }
   return best;
 }
 
 void MoveTo(Renderer& renderer, const Screen& screen, int line, int column, std::string& out) {
   if (renderer.line == line && renderer.column == column) return;
-  Motion best{CursorPosition(line, column)};
-  if (line >= renderer.line) {
+  // The common case, the blanks before a number: no absolute motion to weigh.
+  const bool rightwards =
+      line == renderer.line && renderer.column != kColumnUnknown && column > renderer.column;
+  Motion best = rightwards ? Rightwards(renderer, screen, line, renderer.column, column)
+                           : Motion{CursorPosition(line, column)};
+  if (!rightwards && line >= renderer.line) {
     // Line feeds inside the print window move straight down and never scroll.
     Motion down = AlongLine(renderer, screen, line, renderer.column, column);
     down.bytes.insert(0, std::string(line - renderer.line, '\n'));
@@ -169,8 +178,11 @@ void DrawCell(Renderer& renderer, const Screen& screen, int line, int column, st
 void DrawLines(Renderer& renderer, const Screen& screen, uint32_t lines, std::string& out) {
   for (int line = 1; line <= kWindowLines; ++line) {
     if ((lines & (1u << (line - 1))) == 0) continue;
+    // The row by reference: this loop runs for every cell of every changed line.
+    const auto& row = screen.cells[line - 1];
+    const auto& shownRow = renderer.shown[line - 1];
     for (int column = 1; column <= kColumns; ++column) {
-      if (!Matches(renderer, CellAt(screen, line, column), renderer.shown[line - 1][column - 1])) {
+      if (!Matches(renderer, row[column - 1], shownRow[column - 1])) {
         DrawCell(renderer, screen, line, column, out);
       }
     }

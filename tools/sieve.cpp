@@ -34,9 +34,8 @@ void SieveSegment(PrimeSieve& sieve, uint64_t low, uint64_t high) {
     if (square > high) break;
     uint64_t first = std::max(square, (low + p - 1) / p * p);
     if (first % 2 == 0) first += p;
-    for (uint64_t multiple = first; multiple <= high; multiple += 2 * p) {
-      composite[(multiple - low) / 2] = 1;
-    }
+    // Odd multiples are 2p apart: p places apart among the odd numbers.
+    for (size_t i = (first - low) / 2; i < composite.size(); i += p) composite[i] = 1;
   }
   sieve.found.clear();
   sieve.next = 0;

@@ -66,16 +66,32 @@ uint32_t BandBase(uint32_t record) {
   return base;
 }
 
-std::vector<uint8_t> GapCode(int gap) {
-  if (gap <= 16) return {static_cast<uint8_t>((gap - 2) / 2)};
+namespace {
+
+size_t CodeLength(int gap) { return gap <= 16 ? 1 : 2; }
+
+// Appends in place: a table's three million codes then cost no allocation each.
+void AppendGapCode(std::vector<uint8_t>& nibbles, int gap) {
+  if (CodeLength(gap) == 1) {
+    nibbles.push_back(static_cast<uint8_t>((gap - 2) / 2));
+    return;
+  }
   int m = (gap - 18) / 2;
-  return {static_cast<uint8_t>(8 + m % 8), static_cast<uint8_t>(m / 8)};
+  nibbles.push_back(static_cast<uint8_t>(8 + m % 8));
+  nibbles.push_back(static_cast<uint8_t>(m / 8));
+}
+
+}  // namespace
+
+std::vector<uint8_t> GapCode(int gap) {
+  std::vector<uint8_t> code;
+  AppendGapCode(code, gap);
+  return code;
 }
 
 bool TryAddGap(RecordFill& fill, int gap) {
-  std::vector<uint8_t> code = GapCode(gap);
-  if (fill.nibbles.size() + code.size() > kGapNibbles) return false;
-  fill.nibbles.insert(fill.nibbles.end(), code.begin(), code.end());
+  if (fill.nibbles.size() + CodeLength(gap) > kGapNibbles) return false;
+  AppendGapCode(fill.nibbles, gap);
   return true;
 }
 

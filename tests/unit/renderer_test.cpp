@@ -59,7 +59,7 @@ TEST(Render, BytesOfSmallSteps) {
       {"a text", {}, "Hello", "Hello"},
       {"an unchanged text costs nothing", {"ab"}, "\x0b" "ab", ""},
       {"next line by line feed and return", {"ab"}, "\rcd", "\n\rcd"},
-      {"a long move by position", {"ab"}, "\x0b" + std::string(8, '\x1f') + "\x1c\x1c" "X",
+      {"a long move by position", {"ab"}, "\x0b\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1c\x1c" "X",
        "\x1b[9;3HX"},
       {"a few lines down by line feeds", {"ab"}, "\x0b\x1f\x1f\x1f\x1c\x1c" "X", "\n\n\nX"},
       {"same line to column 1", {"abc"}, "\x0b" "A", "\rA"},

@@ -1,0 +1,512 @@
+#!/usr/bin/env python3
+"""Measures primeseek against the tools a user would pick instead and prints one table.
+
+Every ratio is taken within one run; times are medians. See bench/README.md for what
+each figure means.
+"""
+import argparse
+import datetime
+import json
+import os
+import random
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ptyrun import CURSOR_SHOWN, PtyProgram  # noqa: E402
+
+MENU_INDEX = b"GIA EISAGVGh DEiKTH  PAThSTE 1"
+MENU_NUMBER = b"GIA EISAGVGh ARIUMOy PAThSTE 2"
+INDEX_PROMPT = b"DEiKTHS="
+NUMBER_PROMPT = b"ARIUMoS="
+CONTINUE = b"GIA SYNeXISH PAThSTE <ENTER>. GIA MENOy PAThSTE M <ENTER>"
+INDEX_RANGE = b"O DEiKTHS NA EiNAI AKeRAIOS,STO DIaSTHMA: [ 2 ,"
+PAGE_PRIMES = 176
+PAGE_CELLS = 7 + 22 * 80 + 58  # heading, 22 rows, the continue prompt
+PRIMES_PEER = "/usr/games/primes"
+SEQUENCE = re.compile(rb"\x1b\[[0-9;?]*[ -/]*[@-~]")
+
+
+def numbers_in(data):
+    """The whole numbers a stretch of output shows, escape sequences taken out."""
+    return [int(n) for n in re.findall(rb"\d+", SEQUENCE.sub(b" ", data))]
+
+
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
+
+
+def timed_process(argv, **kwargs):
+    """Wall time of one whole process, from spawn to exit, and its output."""
+    started = time.perf_counter()
+    result = subprocess.run(argv, capture_output=True, check=True, **kwargs)
+    return time.perf_counter() - started, result.stdout
+
+
+class Session:
+    """One primeseek run in a pseudo-terminal, at the menu between queries."""
+
+    def __init__(self, program, folder):
+        self.pty = PtyProgram([program], folder)
+        self.pty.wait_for(MENU_NUMBER)
+        self.pty.drain(0.02)
+
+    def ask(self, key, answer):
+        """Chooses the query and types the answer without Enter; returns the prompt's echo end."""
+        prompt = INDEX_PROMPT if key == b"1" else NUMBER_PROMPT
+        mark = len(self.pty.out)
+        self.pty.send(key)
+        self.pty.wait_for_all([prompt, CURSOR_SHOWN], mark)
+        digits = str(answer).encode()
+        mark = len(self.pty.out)
+        self.pty.send(digits)
+        self.pty.wait_for(digits, mark)
+        self.pty.drain(0.002)
+
+    def enter_to_page(self):
+        """Enter, then the page up to the waiting continue prompt: (seconds, page bytes)."""
+        mark = len(self.pty.out)
+        started = time.perf_counter()
+        self.pty.send(b"\r")
+        end, arrived = self.pty.wait_for_all([CONTINUE, CURSOR_SHOWN], mark)
+        return arrived - started, bytes(self.pty.out[mark:end])
+
+    def leave_listing(self):
+        mark = len(self.pty.out)
+        self.pty.send(b"M\r")
+        self.pty.wait_for(MENU_NUMBER, mark)
+        self.pty.drain(0.002)
+
+    def bounds(self):
+        """LargestIndex from the index query's error line, LargestPrime from its listing."""
+        self.ask(b"1", 0)
+        mark = len(self.pty.out)
+        self.pty.send(b"\r")
+        at, _ = self.pty.wait_for(INDEX_RANGE, mark)
+        end, _ = self.pty.wait_for_all([b"]", INDEX_PROMPT, CURSOR_SHOWN], at)
+        largestIndex = numbers_in(self.pty.out[at + len(INDEX_RANGE):end])[0]
+        mark = len(self.pty.out)
+        digits = str(largestIndex).encode()
+        self.pty.send(digits + b"\r")
+        at, _ = self.pty.wait_for(digits, mark)
+        end, _ = self.pty.wait_for(MENU_NUMBER, at + len(digits))
+        shown = numbers_in(self.pty.out[at + len(digits):end])
+        self.pty.drain(0.02)
+        if shown[0] != largestIndex:
+            raise RuntimeError(f"the last listing shows {shown}, not index {largestIndex}")
+        return largestIndex, shown[1]
+
+    def close(self):
+        self.pty.close()
+
+
+def first_row(page):
+    """Index and first prime of a page's first row."""
+    at = page.find(b"DEiKTHS")
+    values = numbers_in(page[at + 7:])
+    return values[0], values[1]
+
+
+def answer_latency(args, program, folder, largestIndex):
+    """Figures 1 and 2 (first page): random targets, each answered by us and by the peer."""
+    rng = random.Random(args.seed)
+    primesieve = shutil.which("primesieve")
+    results = {"index": [], "number": [], "peer_index": [], "peer_number": [],
+               "peer_next": [], "first_page_bytes": [], "mismatches": 0}
+    session = Session(program, folder)
+    # Targets leave a full page behind them, so that every answer ends at the prompt.
+    lastIndex = largestIndex - PAGE_PRIMES
+    lastNumber = int(subprocess.run([primesieve, "--nth-prime", str(lastIndex), "-q"],
+                                    capture_output=True, check=True).stdout) if primesieve else 0
+    try:
+        for sample in range(args.samples):
+            kind = "index" if sample % 2 == 0 else "number"
+            if kind == "index":
+                target = rng.randint(2, lastIndex)
+                session.ask(b"1", target)
+            else:
+                target = rng.randint(3, lastNumber) if lastNumber else rng.randint(3, 1000)
+                session.ask(b"2", target)
+            seconds, page = session.enter_to_page()
+            session.leave_listing()
+            results[kind].append(seconds)
+            results["first_page_bytes"].append(len(page))
+            index, prime = first_row(page)
+            if primesieve is None:
+                continue
+            # The peer finds the N-th prime for the N that the page starts with.
+            peerSeconds, output = timed_process([primesieve, "--nth-prime", str(index), "-q"])
+            results["peer_" + kind].append(peerSeconds)
+            wrong = int(output) != prime or (kind == "index" and index != target)
+            if kind == "number":
+                # The peer's own way to the first prime not below A.
+                nextSeconds, nextOutput = timed_process(
+                    [primesieve, "1", str(target - 1), "--nth-prime", "-q"])
+                results["peer_next"].append(nextSeconds)
+                wrong = wrong or int(nextOutput) != prime
+            results["mismatches"] += wrong
+    finally:
+        session.close()
+    return results
+
+
+def scrolled_pages(session, key, answer, pages):
+    """Enter at the query, then Enter at each of the next prompts: bytes of each later page."""
+    session.ask(key, answer)
+    session.enter_to_page()
+    sizes = []
+    for _ in range(pages):
+        _, page = session.enter_to_page()
+        sizes.append(len(page))
+    session.leave_listing()
+    return sizes
+
+
+def task_counters(pty):
+    """CPU nanoseconds, clock ticks and context switches, summed over the threads."""
+    totals = {"ns": 0, "ticks": 0, "voluntary": 0, "involuntary": 0, "threads": 0}
+    for tid in pty.threads():
+        try:
+            stat = pty.task_file(tid, "stat")
+            fields = stat[stat.rindex(")") + 2:].split()
+            totals["ticks"] += int(fields[11]) + int(fields[12])
+            totals["ns"] += int(pty.task_file(tid, "schedstat").split()[0])
+            for line in pty.task_file(tid, "status").splitlines():
+                if line.startswith("voluntary_ctxt_switches"):
+                    totals["voluntary"] += int(line.split()[1])
+                elif line.startswith("nonvoluntary_ctxt_switches"):
+                    totals["involuntary"] += int(line.split()[1])
+            totals["threads"] += 1
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return totals
+
+
+def idle_over(pty, seconds):
+    before = task_counters(pty)
+    time.sleep(seconds)
+    after = task_counters(pty)
+    return {
+        "cpu_percent": 100.0 * (after["ns"] - before["ns"]) / (seconds * 1e9),
+        "ticks": after["ticks"] - before["ticks"],
+        "switches": (after["voluntary"] - before["voluntary"]) +
+                    (after["involuntary"] - before["involuntary"]),
+        "threads": after["threads"],
+    }
+
+
+def idle_cost(args, program, folder):
+    """Figure 3: the menu's wait, then line input's wait, with the tone thread started."""
+    session = Session(program, folder)
+    try:
+        session.pty.send(b"3")  # a wrong key: one beep starts the tone thread
+        time.sleep(0.6)
+        session.pty.drain(0.02)
+        menu = idle_over(session.pty, args.idle)
+        mark = len(session.pty.out)
+        session.pty.send(b"1")
+        session.pty.wait_for_all([INDEX_PROMPT, CURSOR_SHOWN], mark)
+        session.pty.drain(0.1)
+        line = idle_over(session.pty, args.idle)
+        return {"menu": menu, "line": line}
+    finally:
+        session.close()
+
+
+def page_through(program, folder):
+    """Figures 4 and 7: index 2, Enter at every prompt up to the end of the table."""
+    session = Session(program, folder)
+    pty = session.pty
+    try:
+        startRss = pty.status_field("VmRSS")
+        startAnon = pty.status_field("RssAnon")
+        session.ask(b"1", 2)
+        mark = len(pty.out)
+        started = time.perf_counter()
+        pty.send(b"\r")
+        pageBytes = []
+        while True:
+            found = pty.wait_for_any([CONTINUE, MENU_NUMBER], mark, timeout=60)
+            if found[0] == 1:
+                break
+            end, _ = pty.wait_for(CURSOR_SHOWN, found[1])
+            end += len(CURSOR_SHOWN)
+            pageBytes.append(end - mark)
+            mark = end
+            pty.send(b"\r")
+        seconds = time.perf_counter() - started
+        return {"seconds": seconds, "pages": len(pageBytes) + 1, "bytes": len(pty.out),
+                "page_bytes": pageBytes, "start_rss": startRss, "start_anon": startAnon,
+                "peak_rss": pty.status_field("VmHWM"), "end_anon": pty.status_field("RssAnon")}
+    finally:
+        session.close()
+
+
+def primes_through_pty(folder):
+    started = time.perf_counter()
+    pty = PtyProgram([PRIMES_PEER, "3", "50331647"], folder)
+    pty.read_to_end(timeout=120)
+    seconds = time.perf_counter() - started
+    pty.close()
+    return seconds, len(pty.out)
+
+
+def small_table(args, folder):
+    """Figure 4's one-record table: start-up RSS, and the peak after listing it all."""
+    session = Session(args.program, folder)
+    pty = session.pty
+    try:
+        startRss = pty.status_field("VmRSS")
+        startAnon = pty.status_field("RssAnon")
+        session.ask(b"1", 2)
+        mark = len(pty.out)
+        pty.send(b"\r")
+        pty.wait_for(MENU_NUMBER, mark)
+        return {"start_rss": startRss, "start_anon": startAnon,
+                "peak_rss": pty.status_field("VmHWM"), "end_anon": pty.status_field("RssAnon")}
+    finally:
+        session.close()
+
+
+def make_small_table(primetable, folder):
+    path = os.path.join(folder, "PR.999")
+    subprocess.run([primetable, "build", "-o", path, "--limit", "1000"],
+                   check=True, capture_output=True)
+    return os.path.getsize(path)
+
+
+def start_up(args, program, floor, folder):
+    """Figure 5: spawn to the menu drawn, against spawn to the floor's one byte."""
+    ours, base = [], []
+    for _ in range(args.starts):
+        pty = PtyProgram([program], folder)
+        _, arrived = pty.wait_for(MENU_NUMBER)
+        ours.append(arrived - pty.started)
+        pty.close()
+        pty = PtyProgram([floor], folder)
+        _, arrived = pty.wait_for(b".")
+        base.append(arrived - pty.started)
+        pty.read_to_end()
+        pty.close()
+    return ours, base
+
+
+def table_build(args, primetable, scratch):
+    """Figure 6: the full table against primesieve counting the same primes."""
+    primesieve = shutil.which("primesieve")
+    ours, peer = [], []
+    for _ in range(args.builds):
+        ours.append(timed_process([primetable, "build", "-o", os.path.join(scratch, "PR.999")])[0])
+        if primesieve:
+            peer.append(timed_process([primesieve, "3", "50331647", "--count", "-q"])[0])
+    return ours, peer
+
+
+def google_benchmarks(build, folder):
+    """The table engineer's Google Benchmark results: name and median time."""
+    binary = os.path.join(build, "bench", "table_bench")
+    if not os.path.exists(binary):
+        return []
+    env = dict(os.environ, PRIMESEEK_TABLE=os.path.join(folder, "PR.999"))
+    result = subprocess.run([binary, "--benchmark_format=json", "--benchmark_repetitions=5",
+                             "--benchmark_report_aggregates_only=true"],
+                            capture_output=True, check=True, cwd=folder, env=env, text=True)
+    rows = []
+    for entry in json.loads(result.stdout)["benchmarks"]:
+        if entry.get("aggregate_name") == "median":
+            rows.append((entry["run_name"], entry["real_time"], entry["time_unit"]))
+    return rows
+
+
+class Table:
+    def __init__(self):
+        self.rows = []
+
+    def add(self, figure, measure, ours, other, ratio, target, met):
+        self.rows.append((figure, measure, ours, other, ratio, target,
+                          "" if met is None else ("yes" if met else "NO")))
+
+    def render(self):
+        header = ("#", "measure", "primeseek", "peer / floor", "ratio", "target", "met")
+        lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+        for row in self.rows:
+            lines.append("| " + " | ".join(str(cell) for cell in row) + " |")
+        return "\n".join(lines)
+
+
+def ms(seconds):
+    return f"{seconds * 1e3:.3f} ms"
+
+
+def report_latency(table, latency):
+    for kind in ("index", "number"):
+        ours, peer = latency[kind], latency["peer_" + kind]
+        peerText = f"primesieve --nth-prime {ms(median(peer))}" if peer else "primesieve missing"
+        ratio = median(peer) / median(ours) if peer else None
+        table.add(1, f"{kind} answer, median of {len(ours)}", ms(median(ours)), peerText,
+                  f"{ratio:.1f}x faster" if ratio else "", "< 1 ms, >= 10x",
+                  median(ours) < 1e-3 and (ratio is None or ratio >= 10))
+        table.add(1, f"{kind} answer, p99", ms(percentile(ours, 0.99)), "", "", "", None)
+    if latency["peer_next"]:
+        ours, peer = latency["number"], latency["peer_next"]
+        table.add(1, "number answer against the next prime from A", ms(median(ours)),
+                  f"primesieve 1 A-1 -n {ms(median(peer))}",
+                  f"{median(peer) / median(ours):.1f}x faster", "report", None)
+    table.add(1, "answers that disagree with primesieve", latency["mismatches"], "", "", "0",
+              latency["mismatches"] == 0)
+
+
+def report_bytes(table, latency, scrolled):
+    first = latency["first_page_bytes"]
+    table.add(2, "bytes, first page (median / max)", f"{median(first):.0f} / {max(first)}",
+              f"{PAGE_CELLS} cells", f"{median(first) / PAGE_CELLS:.3f}x / {max(first) / PAGE_CELLS:.3f}x",
+              "<= 1.2x", max(first) <= 1.2 * PAGE_CELLS)
+    table.add(2, f"bytes, scrolled page (median / max of {len(scrolled)})",
+              f"{median(scrolled):.0f} / {max(scrolled)}", f"{PAGE_CELLS} cells",
+              f"{median(scrolled) / PAGE_CELLS:.3f}x / {max(scrolled) / PAGE_CELLS:.3f}x",
+              "<= 1.2x", max(scrolled) <= 1.2 * PAGE_CELLS)
+
+
+def report_idle(table, idle, seconds):
+    for state, name in (("menu", "menu"), ("line", "line input")):
+        values = idle[state]
+        table.add(3, f"idle {seconds:g} s at the {name} ({values['threads']} threads)",
+                  f"{values['cpu_percent']:.4f}% CPU, {values['ticks']} ticks, "
+                  f"{values['switches']} switches", "", "", "< 0.1%, 0 switches",
+                  values["cpu_percent"] < 0.1 and values["switches"] == 0)
+
+
+def report_memory(table, runs, small, smallSize):
+    full = runs[-1]
+    for name, run in (("full table, paged through", full),
+                      (f"one-record table ({smallSize} bytes), listed", small)):
+        growth = run["peak_rss"] - run["start_rss"]
+        table.add(4, f"{name}: RSS at the menu / peak (VmHWM)",
+                  f"{run['start_rss']} kB / {run['peak_rss']} kB", "", f"+{growth} kB",
+                  "<= +100 kB", growth <= 100 and smallSize == 256)
+    table.add(4, "private memory (RssAnon) at the end, full / one-record",
+              f"{full['end_anon']} kB", f"{small['end_anon']} kB",
+              f"{full['end_anon'] - small['end_anon']:+d} kB", "within 100 kB",
+              abs(full["end_anon"] - small["end_anon"]) <= 100)
+    table.add(4, "peak RSS, full / one-record (shared library pages vary by run)",
+              f"{full['peak_rss']} kB", f"{small['peak_rss']} kB",
+              f"{full['peak_rss'] - small['peak_rss']:+d} kB", "report", None)
+
+
+def report_start(table, ours, base):
+    ratio = median(ours) / median(base)
+    table.add(5, f"start-up to the menu, median of {len(ours)}", ms(median(ours)),
+              f"floor {ms(median(base))}", f"{ratio:.2f}x the floor", "<= 2x", ratio <= 2)
+
+
+def report_build(table, ours, peer):
+    ratio = median(ours) / median(peer) if peer else None
+    table.add(6, f"primetable build, median of {len(ours)}", ms(median(ours)),
+              f"primesieve --count {ms(median(peer))}" if peer else "primesieve missing",
+              f"{ratio:.1f}x its time" if ratio else "", "< 300 ms", median(ours) < 0.3)
+
+
+def report_paging(table, runs, peer):
+    seconds = [run["seconds"] for run in runs]
+    last = runs[-1]
+    peerSeconds = [run[0] for run in peer]
+    ratio = median(seconds) / median(peerSeconds) if peer else None
+    table.add(7, f"page through the table ({last['pages']} pages, {last['bytes'] / 1e6:.1f} MB)",
+              f"{median(seconds):.2f} s",
+              f"primes {median(peerSeconds):.2f} s ({peer[-1][1] / 1e6:.1f} MB)" if peer
+              else "primes missing", f"{ratio:.2f}x its time" if ratio else "", "report", None)
+
+
+def report_google(table, rows):
+    for name, value, unit in rows:
+        table.add("GB", f"table_bench {name}", f"{value:.1f} {unit}", "", "", "", None)
+
+
+def parse_arguments():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--build", required=True, help="the Release build folder")
+    parser.add_argument("--samples", type=int, default=400, help="answers timed (figure 1)")
+    parser.add_argument("--idle", type=float, default=10.0, help="seconds of each idle wait")
+    parser.add_argument("--starts", type=int, default=40, help="start-ups timed")
+    parser.add_argument("--builds", type=int, default=5, help="table builds timed")
+    parser.add_argument("--pagings", type=int, default=3, help="runs through the whole table")
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--only", default="1234567G", help="figures to run, e.g. 15")
+    return parser.parse_args()
+
+
+def main():
+    args = parse_arguments()
+    build = os.path.abspath(args.build)
+    args.program = os.path.join(build, "primeseek")
+    primetable = os.path.join(build, "primetable")
+    floor = os.path.join(build, "bench", "exec_floor")
+    fullTable = os.path.join(build, "run", "PR.999")
+    table = Table()
+    with tempfile.TemporaryDirectory(prefix="primeseek-bench-") as scratch:
+        folder = os.path.join(scratch, "full")
+        os.mkdir(folder)
+        os.symlink(fullTable, os.path.join(folder, "PR.999"))
+        smallFolder = os.path.join(scratch, "small")
+        os.mkdir(smallFolder)
+        buildFolder = os.path.join(scratch, "build")
+        os.mkdir(buildFolder)
+
+        session = Session(args.program, folder)
+        largestIndex, largestPrime = session.bounds()
+        session.close()
+        print(f"table: LargestIndex {largestIndex}, LargestPrime {largestPrime}", file=sys.stderr)
+
+        if "1" in args.only or "2" in args.only:
+            latency = answer_latency(args, args.program, folder, largestIndex)
+            report_latency(table, latency)
+            session = Session(args.program, folder)
+            rng = random.Random(args.seed + 1)
+            scrolled = scrolled_pages(session, b"1", rng.randint(2, largestIndex // 2), 40)
+            scrolled += scrolled_pages(session, b"2", rng.randint(3, largestPrime // 2), 40)
+            session.close()
+            report_bytes(table, latency, scrolled)
+        if "3" in args.only:
+            report_idle(table, idle_cost(args, args.program, folder), args.idle)
+        if "4" in args.only or "7" in args.only:
+            runs, peer = [], []
+            for _ in range(args.pagings):
+                runs.append(page_through(args.program, folder))
+                if os.path.exists(PRIMES_PEER):
+                    peer.append(primes_through_pty(folder))
+            if "4" in args.only:
+                size = make_small_table(primetable, smallFolder)
+                report_memory(table, runs, small_table(args, smallFolder), size)
+            if "7" in args.only:
+                scrolledAll = [size for run in runs for size in run["page_bytes"][1:]]
+                report_paging(table, runs, peer)
+                table.add(7, "bytes per scrolled page over the whole table (median / max)",
+                          f"{median(scrolledAll):.0f} / {max(scrolledAll)}",
+                          f"{PAGE_CELLS} cells", f"{max(scrolledAll) / PAGE_CELLS:.3f}x max",
+                          "<= 1.2x", max(scrolledAll) <= 1.2 * PAGE_CELLS)
+        if "5" in args.only:
+            report_start(table, *start_up(args, args.program, floor, folder))
+        if "6" in args.only:
+            report_build(table, *table_build(args, primetable, buildFolder))
+        if "G" in args.only:
+            report_google(table, google_benchmarks(build, folder))
+
+    stamp = datetime.datetime.now().strftime("%Y-%m-%d %H:%M")
+    text = f"primeseek benchmarks, {stamp}, {os.cpu_count()} CPUs\n\n{table.render()}\n"
+    print(text)
+    with open(os.path.join(build, "bench-results.md"), "w") as file:
+        file.write(text)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs the programs the benchmarks compare with, from Debian's packages, when missing.
+set -euo pipefail
+need=()
+command -v primesieve >/dev/null || need+=(primesieve)
+[ -x /usr/games/primes ] || need+=(bsdgames)
+if [ ${#need[@]} -gt 0 ]; then
+  echo "Installing: ${need[*]}"
+  sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" apt-get install -y -qq "${need[@]}"
+fi
