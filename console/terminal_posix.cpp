@@ -324,15 +324,17 @@ void NoteCursor(int line, int column) {
 }
 
 void Finish(int line, int column) {
+  if (!taken) return;
+  // Written and drained with the signals open: on a terminal that reads nothing, an
+  // ending signal still ends the program (its handler restores the modes itself).
+  const FixedText end = EndSequence(line, column);
+  Write({end.bytes, end.length});
+  tcdrain(STDOUT_FILENO);
   // A signal between giving the terminal back and restoring its modes would leave it raw.
   sigset_t all, original;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &original);
-  if (taken.exchange(false)) {
-    const FixedText end = EndSequence(line, column);
-    Write({end.bytes, end.length});
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &savedModes);
-  }
+  if (taken.exchange(false)) tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
   pthread_sigmask(SIG_SETMASK, &original, nullptr);
 }
 
