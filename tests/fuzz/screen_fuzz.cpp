@@ -11,57 +11,13 @@
 #include "console/codepage.h"
 #include "console/renderer.h"
 #include "console/screen.h"
+#include "tests/vterm_emulator.h"
 
 namespace {
-
-constexpr std::array<int, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void Check(bool condition) {
   if (!condition) std::abort();
 }
-
-struct Emulator {
-  VTerm* vt = nullptr;
-  VTermScreen* screen = nullptr;
-  bool cursorVisible = true;
-
-  Emulator() {
-    vt = vterm_new(kLines, kColumns);
-    vterm_set_utf8(vt, 1);
-    screen = vterm_obtain_screen(vt);
-    static const VTermScreenCallbacks callbacks = [] {
-      VTermScreenCallbacks c{};
-      c.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
-        if (prop == VTERM_PROP_CURSORVISIBLE) {
-          static_cast<Emulator*>(user)->cursorVisible = value->boolean != 0;
-        }
-        return 1;
-      };
-      return c;
-    }();
-    vterm_screen_set_callbacks(screen, &callbacks, this);
-    vterm_screen_reset(screen, 1);
-    // The terminal layer's start sequence.
-    Feed("\x1b[?7l\x1b[1;24r\x1b[?25l");
-  }
-  ~Emulator() { vterm_free(vt); }
-  Emulator(const Emulator&) = delete;
-  Emulator& operator=(const Emulator&) = delete;
-
-  void Feed(const std::string& bytes) { vterm_input_write(vt, bytes.data(), bytes.size()); }
-
-  VTermScreenCell CellAt(int line, int column) const {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen, VTermPos{line - 1, column - 1}, &cell);
-    return cell;
-  }
-
-  VTermPos Cursor() const {
-    VTermPos pos{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
-    return pos;
-  }
-};
 
 bool IndexedAs(const VTermColor& colour, int index) {
   return VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx == index;
@@ -73,9 +29,9 @@ bool Shows(const Emulator& emulator, const CodePage& page, int line, int column,
   const VTermScreenCell shown = emulator.CellAt(line, column);
   const char32_t point = shown.chars[0] == 0 ? U' ' : shown.chars[0];
   const char32_t expected = model.filled || model.ch == 0 ? U' ' : page.glyphs[model.ch];
-  if (point != expected || !IndexedAs(shown.bg, kAnsi[model.bg])) return false;
+  if (point != expected || !IndexedAs(shown.bg, kAnsiForPc[model.bg])) return false;
   if (model.filled) return true;
-  const int foreground = model.fg < 8 ? kAnsi[model.fg] : 8 + kAnsi[model.fg - 8];
+  const int foreground = model.fg < 8 ? kAnsiForPc[model.fg] : 8 + kAnsiForPc[model.fg - 8];
   return IndexedAs(shown.fg, foreground) && (shown.attrs.blink != 0) == model.blink;
 }
 
@@ -88,9 +44,9 @@ void CheckShown(const Emulator& emulator, const CodePage& page, const Screen& sc
   }
   Check(emulator.cursorVisible == showCursor);
   if (!showCursor) return;
-  const VTermPos cursor = emulator.Cursor();
-  Check(cursor.row + 1 == screen.line);
-  Check(cursor.col + 1 == (screen.scrollPending ? kColumns : screen.column));
+  const auto [line, column] = emulator.Cursor();
+  Check(line == screen.line);
+  Check(column == (screen.scrollPending ? kColumns : screen.column));
 }
 
 // Line 25 is a row of blanks in one colour, which only a clear (since the last

@@ -12,45 +12,12 @@
 
 #include "console/codepage.h"
 #include "console/renderer.h"
+#include "tests/vterm_emulator.h"
 #include "console/screen.h"
 
 namespace {
 
-// ANSI colour index of each PC palette colour 0..7.
-constexpr std::array<int, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
-
-int AnsiForeground(int fg) { return fg < 8 ? kAnsi[fg] : 8 + kAnsi[fg - 8]; }
-
-struct Emulator {
-  explicit Emulator(bool utf8) {
-    vt = vterm_new(kLines, kColumns);
-    vterm_set_utf8(vt, utf8 ? 1 : 0);
-    vtScreen = vterm_obtain_screen(vt);
-    vterm_screen_reset(vtScreen, 1);
-    // Autowrap off and the print window as the scroll region, as the terminal layer sets it.
-    Feed("\x1b[?7l\x1b[1;24r");
-  }
-  ~Emulator() { vterm_free(vt); }
-  Emulator(const Emulator&) = delete;
-  Emulator& operator=(const Emulator&) = delete;
-
-  void Feed(const std::string& bytes) { vterm_input_write(vt, bytes.data(), bytes.size()); }
-
-  VTermScreenCell CellAt(int line, int column) const {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(vtScreen, VTermPos{line - 1, column - 1}, &cell);
-    return cell;
-  }
-
-  std::pair<int, int> Cursor() const {
-    VTermPos pos{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
-    return {pos.row + 1, pos.col + 1};
-  }
-
-  VTerm* vt;
-  VTermScreen* vtScreen;
-};
+int AnsiForeground(int fg) { return fg < 8 ? kAnsiForPc[fg] : 8 + kAnsiForPc[fg - 8]; }
 
 struct Harness {
   explicit Harness(int codePage = 437, bool utf8 = true) : emulator(utf8) {
@@ -86,7 +53,7 @@ bool SameCells(const Harness& harness, std::string& where) {
       const VTermScreenCell shown = harness.emulator.CellAt(line, column);
       const char32_t point = shown.chars[0] == 0 ? U' ' : shown.chars[0];
       bool same = point == ExpectedCodePoint(harness, model) &&
-                  VTERM_COLOR_IS_INDEXED(&shown.bg) && shown.bg.indexed.idx == kAnsi[model.bg];
+                  VTERM_COLOR_IS_INDEXED(&shown.bg) && shown.bg.indexed.idx == kAnsiForPc[model.bg];
       if (!model.filled) {
         same = same && shown.attrs.blink == model.blink && VTERM_COLOR_IS_INDEXED(&shown.fg) &&
                shown.fg.indexed.idx == AnsiForeground(model.fg);

@@ -1,0 +1,58 @@
+#pragma once
+// A libvterm terminal of 25 lines and 80 columns set up as the terminal layer sets up the
+// real one: what the renderer sends is fed in, and its cells are read back.
+#include <vterm.h>
+
+#include <array>
+#include <string>
+#include <utility>
+
+#include "console/screen.h"
+
+/// ANSI colour index of each PC palette colour 0..7.
+inline constexpr std::array<int, 8> kAnsiForPc = {0, 4, 2, 6, 1, 5, 3, 7};
+
+struct Emulator {
+  explicit Emulator(bool utf8 = true) {
+    vt = vterm_new(kLines, kColumns);
+    vterm_set_utf8(vt, utf8 ? 1 : 0);
+    screen = vterm_obtain_screen(vt);
+    static const VTermScreenCallbacks callbacks = [] {
+      VTermScreenCallbacks c{};
+      c.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
+        if (prop == VTERM_PROP_CURSORVISIBLE) {
+          static_cast<Emulator*>(user)->cursorVisible = value->boolean != 0;
+        }
+        return 1;
+      };
+      return c;
+    }();
+    vterm_screen_set_callbacks(screen, &callbacks, this);
+    vterm_screen_reset(screen, 1);
+    // The terminal layer's start sequence: autowrap off, the print window as the scroll
+    // region, the cursor hidden.
+    Feed("\x1b[?7l\x1b[1;24r\x1b[?25l");
+  }
+  ~Emulator() { vterm_free(vt); }
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  void Feed(const std::string& bytes) { vterm_input_write(vt, bytes.data(), bytes.size()); }
+
+  VTermScreenCell CellAt(int line, int column) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen, VTermPos{line - 1, column - 1}, &cell);
+    return cell;
+  }
+
+  /// The cursor as (line, column), both from 1.
+  std::pair<int, int> Cursor() const {
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
+    return {pos.row + 1, pos.col + 1};
+  }
+
+  VTerm* vt = nullptr;
+  VTermScreen* screen = nullptr;
+  bool cursorVisible = true;
+};
