@@ -8,10 +8,7 @@ import tempfile
 import time
 import unittest
 
-BIN = os.environ.get("PRIMESEEK_BIN", "")
-TABLE = os.environ.get("PRIMESEEK_TABLE", "")
-BUILD = os.environ.get("PRIMESEEK_BUILD", "")
-DEADLINE = 20.0  # seconds; generous for the sanitizer build
+from harness import BIN, BUILD, DEADLINE, TABLE, require_environment
 
 LATIN_INSTRUCTIONS = [
     "ELLHNIKo ALFaBHTO: ABGDEZHUIKLMNJOPRSTYFXCV.                 OdhgIes:",
@@ -184,12 +181,7 @@ class Pane:
 class ProgramsTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        for name, value in [("PRIMESEEK_BIN", BIN), ("PRIMESEEK_TABLE", TABLE),
-                            ("PRIMESEEK_BUILD", BUILD)]:
-            if not value:
-                raise unittest.SkipTest("%s is not set (run through ctest)" % name)
-        if shutil.which("tmux") is None:
-            raise AssertionError("tmux is needed for the end-to-end tests")
+        require_environment()
         cls.credit = credit_settings()
         cls.largest_index, cls.largest_prime = table_end(TABLE)
 
