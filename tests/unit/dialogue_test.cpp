@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,13 @@ std::string BuildTable(long limit) {
   return std::system(command.c_str()) == 0 ? path : "";
 }
 
+struct QueryCase {
+  const char* name;
+  Lines keys;
+  Lines shown;  // from line 13 on, below the first menu
+  int tones;
+};
+
 struct DialogueTest : ::testing::Test {
   // Up to 29 (index 10): every listing fits on one screen with the start-up text.
   static inline std::string tinyTable;
@@ -150,6 +158,17 @@ struct DialogueTest : ::testing::Test {
   }
 
   /// Runs the program with the chunks as typed input until the input runs out.
+  // Each case's keys on a fresh run over the tiny table: its screen and its tones.
+  void ExpectScreensOnTheTinyTable(std::span<const QueryCase> cases) {
+    for (const QueryCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      fake::Reset();
+      Run(tinyTable, c.keys);
+      EXPECT_EQ(ScreenNow(), ScreenAfter(Joined(StartUpLines(), c.shown)));
+      EXPECT_EQ(fake::TonesPlayed(), c.tones);
+    }
+  }
+
   void Run(const std::string& table, const Lines& chunks) {
     for (const std::string& chunk : chunks) fake::Feed(chunk);
     Dialogue dialogue;
@@ -186,12 +205,6 @@ TEST_F(DialogueTest, IndexQueryRejectsAnAnswerThenListsFromIndex2WithBlinkingInd
   EXPECT_EQ(fake::TonesPlayed(), 2);  // the rejection and the end of the listing
 }
 
-struct QueryCase {
-  const char* name;
-  Lines keys;
-  Lines shown;  // from line 13 on, below the first menu
-  int tones;
-};
 
 TEST_F(DialogueTest, AnswersAreJudgedAgainstTheTableBounds) {
   const std::string row2 =
@@ -234,13 +247,7 @@ TEST_F(DialogueTest, AnswersAreJudgedAgainstTheTableBounds) {
        {"ARIUMoS=29", kHeading, "     10       29", "", kMenuIndex, kMenuNumber},
        1},
   };
-  for (const QueryCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    fake::Reset();
-    Run(tinyTable, c.keys);
-    EXPECT_EQ(ScreenNow(), ScreenAfter(Joined(StartUpLines(), c.shown)));
-    EXPECT_EQ(fake::TonesPlayed(), c.tones);
-  }
+  ExpectScreensOnTheTinyTable(cases);
 }
 
 // A break that arrives with the Enter of a rejected answer ends the program at the first
@@ -340,13 +347,7 @@ TEST_F(DialogueTest, AnAnswerTooLargeToStoreEndsWithError6) {
        {"ARIUMoS=99999E306", "", "Error 6  at pgm-ctr: 220"},
        0},
   };
-  for (const QueryCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    fake::Reset();
-    Run(tinyTable, c.keys);
-    EXPECT_EQ(ScreenNow(), ScreenAfter(Joined(StartUpLines(), c.shown)));
-    EXPECT_EQ(fake::TonesPlayed(), c.tones);
-  }
+  ExpectScreensOnTheTinyTable(cases);
 }
 
 TEST_F(DialogueTest, WrongMenuKeysOnlyBeep) {
