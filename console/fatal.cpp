@@ -11,8 +11,6 @@
 #include "console/terminal.h"
 #include "console/tone.h"
 
-std::atomic<bool> BreakPending{false};
-
 namespace {
 int fileToClose = -1;
 }  // namespace
@@ -33,7 +31,7 @@ void FatalError(int error, int location) {
 }
 
 void CheckBreak() {
-  if (!BreakPending.exchange(false)) return;
+  if (!term::TakeBreak()) return;
   DiscardKeys();
   EndProgram();
 }

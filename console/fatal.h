@@ -1,5 +1,4 @@
 #pragma once
-#include <atomic>
 
 /// Error numbers of the one-row fatal report.
 enum ErrorNumber : int {
@@ -26,9 +25,6 @@ enum Location : int {
   kAtNumberPrint = 310,  // a real that is not a finite number cannot be printed
   kAtColourSet = 320,    // a colour outside the palette
 };
-
-/// Set asynchronously by the break key (a signal); tested and cleared by CheckBreak.
-extern std::atomic<bool> BreakPending;
 
 /// Prints "Error n at pgm-ctr: l " on a fresh row in the normal colours, then EndProgram.
 [[noreturn]] void FatalError(int error, int location);

@@ -89,14 +89,13 @@ Key TakeKey() {
 void WaitForKey(bool wakeOnBreak) {
   while (!KeyWaiting()) {
     Sleep(wakeOnBreak);
-    if (wakeOnBreak && BreakPending) return;
+    if (wakeOnBreak && term::BreakPending()) return;
   }
 }
 
 void DiscardKeys() {
   Console& console = TheConsole();
-  while (term::WaitInput(0, false) == term::Wake::kInput && !term::ReadInput().empty()) {
-  }
+  term::DiscardInput();
   console.keys.clear();
   console.pendingBytes.clear();
 }

@@ -1,15 +1,11 @@
 #pragma once
 // The platform seam: the real terminal (terminal_posix.cpp) or the in-memory fake
-// of the tests, chosen at link time. No platform types cross this header.
+// of the tests, chosen at link time. No platform types cross this header, and the
+// platform files include no console module.
 #include <string>
 #include <string_view>
 
 namespace term {
-
-struct Size {
-  int columns = 0;
-  int lines = 0;
-};
 
 /// Takes the terminal: raw mode, signal handlers, autowrap off, scroll region 1-24,
 /// cursor hidden. Returns an empty string, or a one-line reason why it cannot start.
@@ -36,8 +32,19 @@ Wake WaitInput(int timeoutMs, bool wakeOnBreak);
 /// The bytes waiting now; never blocks after WaitInput said kInput. Empty at end of input.
 std::string ReadInput();
 
+/// Throws away the bytes the terminal holds, without waiting for more.
+void DiscardInput();
+
 /// True once after each resize; the console then repaints.
 bool TakeResize();
+
+/// The break key was pressed and the break not yet taken. Set asynchronously.
+bool BreakPending();
+/// Tests and clears the break in one step.
+bool TakeBreak();
+
+/// Starts a detached thread that never runs a signal handler; false when none can start.
+bool StartThread(void (*body)());
 
 /// Sounds one tone and returns when its 0.247 s are over. Runs on the tone thread.
 void PlayTone();

@@ -36,9 +36,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
-#include "console/fatal.h"
 
 namespace {
 
@@ -54,6 +54,7 @@ bool utf8 = false;
 std::atomic<bool> taken{false};      // raw mode and the start sequence are in force
 std::atomic<bool> suspended{false};  // given back for a stop from outside
 std::atomic<bool> resizePending{false};
+std::atomic<bool> breakPending{false};
 std::atomic<int> cursorLine{0};  // 0: leave the cursor where it is
 std::atomic<int> cursorColumn{1};
 
@@ -128,7 +129,7 @@ bool RestoreFromSignal() {
   return true;
 }
 
-void OnBreak(int) { BreakPending = true; }
+void OnBreak(int) { breakPending = true; }
 
 void OnResize(int) { resizePending = true; }
 
@@ -241,7 +242,7 @@ int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
 // a flag that wakes the wait is already set.
 term::Wake PollInput(int timeoutMs, bool wakeOnBreak, const sigset_t* unblocked) {
   using term::Wake;
-  if ((wakeOnBreak && BreakPending) || resizePending) return Wake::kSignal;
+  if ((wakeOnBreak && breakPending) || resizePending) return Wake::kSignal;
   pollfd input{STDIN_FILENO, POLLIN, 0};
   const timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
   const int ready = ppoll(&input, 1, timeoutMs < 0 ? nullptr : &timeout, unblocked);
@@ -294,7 +295,7 @@ Wake WaitInput(int timeoutMs, bool wakeOnBreak) {
   Wake wake;
   do {
     wake = PollInput(timeoutMs < 0 ? -1 : MillisecondsUntil(deadline), wakeOnBreak, &original);
-  } while (wake == Wake::kSignal && !(wakeOnBreak && BreakPending) && !resizePending);
+  } while (wake == Wake::kSignal && !(wakeOnBreak && breakPending) && !resizePending);
   pthread_sigmask(SIG_SETMASK, &original, nullptr);
   return wake;
 }
@@ -308,7 +309,33 @@ std::string ReadInput() {
   return count > 0 ? std::string(bytes, static_cast<size_t>(count)) : std::string();
 }
 
+void DiscardInput() {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  char bytes[4096];
+  while (poll(&input, 1, 0) > 0 && (input.revents & POLLIN) != 0 &&
+         read(STDIN_FILENO, bytes, sizeof bytes) > 0) {
+  }
+}
+
 bool TakeResize() { return resizePending.exchange(false); }
+
+bool BreakPending() { return breakPending; }
+
+bool TakeBreak() { return breakPending.exchange(false); }
+
+bool StartThread(void (*body)()) {
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &previous);
+  bool started = true;
+  try {
+    std::thread(body).detach();
+  } catch (const std::system_error&) {
+    started = false;
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return started;
+}
 
 void PlayTone() {
   {

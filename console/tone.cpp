@@ -1,11 +1,7 @@
 #include "console/tone.h"
 
-#include <pthread.h>  // the player thread keeps no signals
-#include <signal.h>
-
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 #include "console/terminal.h"
 
@@ -42,14 +38,6 @@ void PlayQueuedTones() {
   }
 }
 
-// Signals belong to the program's thread; the player must never run a handler.
-void StartPlayer() {
-  sigset_t all, previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &previous);
-  std::thread(PlayQueuedTones).detach();
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-}
 
 }  // namespace
 
@@ -57,7 +45,7 @@ void QueueTone() {
   ToneQueue& queue = Queue();
   std::lock_guard lock(queue.mutex);
   if (!queue.playerStarted) {
-    StartPlayer();
+    term::StartThread(PlayQueuedTones);
     queue.playerStarted = true;
   }
   // A full queue already holds eight seconds of tone; waiting here would freeze the

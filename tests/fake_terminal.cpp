@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <deque>
+#include <thread>
 
 #include "console/fatal.h"
 #include "console/output.h"
@@ -28,6 +29,7 @@ struct FakeTerminal {
 
 // The tone thread counts here while the test thread reads.
 std::atomic<int> tonesPlayed{0};
+std::atomic<bool> breakPending{false};
 
 struct ToneGate {
   std::mutex mutex;
@@ -55,13 +57,14 @@ void Reset() {
   WaitForTones();
   Fake() = FakeTerminal{};
   tonesPlayed = 0;
-  BreakPending = false;
+  breakPending = false;
   CloseAtEnd(-1);
   ResetConsole();
 }
 
 void Feed(std::string_view bytes) { Fake().chunks.emplace_back(bytes); }
 void BreakOnChunk(int chunk) { Fake().breakChunk = chunk; }
+void Break() { breakPending = true; }
 void Resize(int, int) { Fake().resized = true; }
 void SetUtf8(bool on) { Fake().utf8 = on; }
 
@@ -104,7 +107,7 @@ void Write(std::string_view bytes) {
 // Input that has run out is the end of input, except while a quiet time runs.
 Wake WaitInput(int timeoutMs, bool wakeOnBreak) {
   FakeTerminal& fake = Fake();
-  if (wakeOnBreak && BreakPending) return Wake::kSignal;
+  if (wakeOnBreak && breakPending) return Wake::kSignal;
   if (fake.resized) return Wake::kSignal;
   if (!fake.chunks.empty()) return Wake::kInput;
   return timeoutMs >= 0 ? Wake::kTimeout : Wake::kClosed;
@@ -115,8 +118,18 @@ std::string ReadInput() {
   if (fake.chunks.empty()) return "";
   std::string chunk = std::move(fake.chunks.front());
   fake.chunks.pop_front();
-  if (++fake.chunksRead == fake.breakChunk) BreakPending = true;
+  if (++fake.chunksRead == fake.breakChunk) breakPending = true;
   return chunk;
+}
+
+void DiscardInput() { Fake().chunks.clear(); }
+
+bool BreakPending() { return breakPending; }
+bool TakeBreak() { return breakPending.exchange(false); }
+
+bool StartThread(void (*body)()) {
+  std::thread(body).detach();
+  return true;
 }
 
 bool TakeResize() {

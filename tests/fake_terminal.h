@@ -14,7 +14,9 @@ struct ProgramEnded {
 void Reset();
 /// Queues one chunk of input; each chunk comes back from one ReadInput.
 void Feed(std::string_view bytes);
-/// Raises BreakPending when the given chunk (counted from 1 over the run) is read.
+/// Presses the break key now.
+void Break();
+/// Presses the break key when the given chunk (counted from 1 over the run) is read.
 void BreakOnChunk(int chunk);
 /// Next WaitInput returns kSignal after a resize to this size.
 void Resize(int columns, int lines);

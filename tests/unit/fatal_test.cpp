@@ -6,6 +6,7 @@
 
 #include "console/input.h"
 #include "console/output.h"
+#include "console/terminal.h"
 #include "tests/fake_terminal.h"
 #include "tests/screen_text.h"
 
@@ -57,16 +58,16 @@ TEST_F(FatalTest, CheckBreakEndsQuietlyAndDiscardsTypedAheadKeys) {
   fake::Feed("12");
   EXPECT_NE(PollKey(), "");  // reads the chunk; "2" stays queued
   CheckBreak();              // nothing pending: returns
-  BreakPending = true;
+  fake::Break();
   EXPECT_THROW(CheckBreak(), fake::ProgramEnded);
-  EXPECT_FALSE(BreakPending);
+  EXPECT_FALSE(term::BreakPending());
   EXPECT_TRUE(TheConsole().keys.empty());
   EXPECT_EQ(ScreenLineTrimmed(1), "");
 }
 
 TEST_F(FatalTest, ABreakBeforeTheRunStartsEndsAtBeginRun) {
   fake::Reset();
-  BreakPending = true;
+  fake::Break();
   EXPECT_THROW(BeginRun(), fake::ProgramEnded);
   EXPECT_EQ(fake::FinishLine(), 0);  // nothing was drawn: the cursor stays where it was
 }

@@ -5,6 +5,7 @@
 
 #include "console/fatal.h"
 #include "console/output.h"
+#include "console/terminal.h"
 #include "tests/fake_terminal.h"
 #include "tests/screen_text.h"
 
@@ -126,9 +127,9 @@ TEST_F(InputTest, PollKeyGivesOneResultPerKeyPress) {
 }
 
 TEST_F(InputTest, APollThatFindsNoKeyMakesNoBreakCheck) {
-  BreakPending = true;
+  fake::Break();
   EXPECT_EQ(PollKey(), "");
-  EXPECT_TRUE(BreakPending);
+  EXPECT_TRUE(term::BreakPending());
   fake::Feed("x");
   EXPECT_THROW(PollKey(), fake::ProgramEnded);
 }

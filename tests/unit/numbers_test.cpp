@@ -9,6 +9,7 @@
 
 #include "console/fatal.h"
 #include "console/output.h"
+#include "console/terminal.h"
 #include "tests/fake_terminal.h"
 #include "tests/screen_text.h"
 
@@ -139,11 +140,11 @@ TEST_F(PrintTest, PrintFieldIsOneTextForTheLineFitRule) {
 }
 
 TEST_F(PrintTest, APendingBreakEndsThePrintsBeforeAnythingIsShown) {
-  BreakPending = true;
+  fake::Break();
   EXPECT_THROW(PrintReal(5), fake::ProgramEnded);
   fake::Reset();
   BeginRun();
-  BreakPending = true;
+  fake::Break();
   EXPECT_THROW(PrintField("######## ", 5), fake::ProgramEnded);
   EXPECT_EQ(ScreenLineTrimmed(1), "");
 }

@@ -5,6 +5,7 @@
 
 #include "console/fatal.h"
 #include "console/tone.h"
+#include "console/terminal.h"
 #include "tests/fake_terminal.h"
 #include "tests/screen_text.h"
 
@@ -59,17 +60,17 @@ TEST_F(OutputTest, EachOperationIsAtMostOneWrite) {
 
 TEST_F(OutputTest, PrintTextOfAnEmptyTextStillChecksTheBreak) {
   PrintText("abc");
-  BreakPending = true;
+  fake::Break();
   EXPECT_THROW(PrintText(""), fake::ProgramEnded);
   EXPECT_EQ(ScreenLineTrimmed(1), "abc");
-  EXPECT_FALSE(BreakPending);
+  EXPECT_FALSE(term::BreakPending());
 }
 
 TEST_F(OutputTest, WriteTextAndEndLineMakeNoBreakCheck) {
-  BreakPending = true;
+  fake::Break();
   WriteText("abc");
   EndLine();
-  EXPECT_TRUE(BreakPending);
+  EXPECT_TRUE(term::BreakPending());
   EXPECT_EQ(ScreenLineTrimmed(1), "abc");
   EXPECT_THROW(PrintText("d"), fake::ProgramEnded);
 }
