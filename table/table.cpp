@@ -4,16 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 
 #include "console/fatal.h"
 
 namespace {
-
-constexpr float kLastRecordOfFirstBand = 2916;
-constexpr float kLastRecordOfSecondBand = 5663;
-constexpr double kBandSize = 16'777'216;
 
 [[noreturn]] void FailAtOpen(int openErrno, const char* path) {
   struct stat status;
@@ -48,30 +45,25 @@ void ReadRecord(Table& table, float r) {
     FatalError(ErrorForErrno(errno, true), kAtRecordRead);
   }
   ++table.recordReads;
-  table.held.EndIndex = static_cast<float>(Decode24(bytes[0], bytes[1], bytes[2]));
-  table.held.EndPrime = static_cast<double>(Decode24(bytes[3], bytes[4], bytes[5]));
-  for (int i = 0; i < kGapBytes; ++i) table.held.GapField[i] = bytes[6 + i];
-  if (r > kLastRecordOfFirstBand) table.held.EndPrime += kBandSize;
-  if (r > kLastRecordOfSecondBand) table.held.EndPrime += kBandSize;
+  const EndPoint end = DecodeEndPoint(bytes, r);
+  table.held.EndIndex = static_cast<float>(end.index);
+  table.held.EndPrime = static_cast<double>(end.prime);
+  std::copy_n(bytes + kGapFieldOffset, kGapBytes, table.held.GapField.begin());
   table.CurrentRecord = r;
 }
 
-uint32_t Decode24(uint8_t b0, uint8_t b1, uint8_t b2) {
-  return b0 + 256u * b1 + 65'536u * b2;
-}
-
 int DecodeGap(Table& table, float& p) {
-  // Position p lies in gap-field byte p / 2 (from 1): its low nibble when p is even.
-  int position = static_cast<int>(p);
-  int byte = position / 2;
-  if (byte < 1 || byte > kGapBytes) FatalError(kErrorIllegalCall, kAtFirstNibbleRead);
-  uint8_t value = table.held.GapField[byte - 1];
-  bool lowNibble = position % 2 == 0;
-  int x = lowNibble ? value & 0xF : value >> 4;
-  p += 1;
-  if (x <= 7) return 2 * x + 2;
-  p += 1;
-  if (lowNibble) return 2 * x + 2 + 16 * (value >> 4);
-  if (byte + 1 > kGapBytes) FatalError(kErrorIllegalCall, kAtSecondNibbleRead);
-  return 2 * x + 2 + 16 * (table.held.GapField[byte] & 0xF);
+  // Position p counts the gap field's nibbles from 2.
+  int n = static_cast<int>(p) - 2;
+  int gap = 0;
+  switch (DecodeGapCode(table.held.GapField.data(), n, gap)) {
+    case GapRead::kFirstNibbleOutside:
+      FatalError(kErrorIllegalCall, kAtFirstNibbleRead);
+    case GapRead::kSecondNibbleOutside:
+      FatalError(kErrorIllegalCall, kAtSecondNibbleRead);
+    case GapRead::kDecoded:
+      break;
+  }
+  p = static_cast<float>(n + 2);
+  return gap;
 }

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-inline constexpr int kRecordBytes = 256;
-inline constexpr int kGapBytes = 250;
+#include "table/record_codec.h"
+
 inline constexpr const char* kTableFileName = "PR.999";
 
 struct TableRecord {
@@ -34,6 +34,5 @@ struct Table {
 void OpenTable(Table& table, const char* path = kTableFileName);
 /// Replaces the held record by record r (from 1); bytes beyond the end read as 0.
 void ReadRecord(Table& table, float r);
-uint32_t Decode24(uint8_t b0, uint8_t b1, uint8_t b2);
 /// Decodes the gap code at p in the held gap field and moves p past it.
 int DecodeGap(Table& table, float& p);

@@ -10,8 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "table/table.h"
 #include "tools/table_builder.h"
 #include "tools/table_checker.h"
+#include "tools/table_writer.h"
 
 namespace {
 
@@ -81,10 +83,14 @@ int Build(int argc, char** argv) {
       return kUsageStatus;
     }
   }
-  BuiltTable table = BuildTable(limit);
-  std::string error = table.error;
-  if (error.empty() && WriteTableFile(path, table.bytes, error)) return 0;
-  std::fprintf(stderr, "primetable build: %s\n", error.c_str());
+  const BuiltTable table = BuildTable(limit);
+  if (table.refused) {
+    std::fprintf(stderr, "primetable build: %s\n", DescribeRefusal(*table.refused).c_str());
+    return 1;
+  }
+  const WriteOutcome written = WriteTableFile(path, table.bytes);
+  if (written.failed == WriteStep::kDone) return 0;
+  std::fprintf(stderr, "primetable build: %s\n", DescribeWrite(written, path).c_str());
   return 1;
 }
 

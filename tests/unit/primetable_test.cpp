@@ -10,31 +10,36 @@
 
 #include "tests/unit/table_fixtures.h"
 #include "tools/sieve.h"
+#include "table/record_codec.h"
 #include "tools/table_builder.h"
 #include "tools/table_checker.h"
 
 namespace {
 
-uint32_t Field24(const std::vector<uint8_t>& bytes, size_t offset) {
-  return bytes[offset] | uint32_t{bytes[offset + 1]} << 8 | uint32_t{bytes[offset + 2]} << 16;
+const uint8_t* RecordAt(const std::vector<uint8_t>& bytes, uint32_t record) {
+  return bytes.data() + size_t{record - 1} * kRecordBytes;
 }
 
-int NibbleAt(const std::vector<uint8_t>& bytes, uint32_t record, int n) {
-  uint8_t byte = bytes[(record - 1) * kRecordBytes + 6 + n / 2];
-  return n % 2 == 0 ? byte & 0xF : byte >> 4;
+EndPoint EndOf(const std::vector<uint8_t>& bytes, uint32_t record) {
+  return DecodeEndPoint(RecordAt(bytes, record), record);
 }
 
-// The nibbles that record r's run occupies, and the length of the code at nibble `at`.
-int CodeLength(const std::vector<uint8_t>& bytes, uint32_t record, int at) {
-  return NibbleAt(bytes, record, at) <= 7 ? 1 : 2;
+// The nibbles that the first `codes` gap codes of record r's gap field occupy.
+int NibblesOfCodes(const std::vector<uint8_t>& bytes, uint32_t record, uint32_t codes) {
+  int n = 0;
+  for (uint32_t i = 0; i < codes; ++i) {
+    int gap = 0;
+    if (DecodeGapCode(RecordAt(bytes, record) + kGapFieldOffset, n, gap) != GapRead::kDecoded) {
+      ADD_FAILURE() << "record " << record << " holds a code that does not fit";
+      break;
+    }
+  }
+  return n;
 }
 
 int NibblesUsed(const std::vector<uint8_t>& bytes, uint32_t record) {
-  uint32_t start = record == 1 ? 0 : Field24(bytes, (record - 2) * kRecordBytes);
-  uint32_t codes = Field24(bytes, (record - 1) * kRecordBytes) - start;
-  int used = 0;
-  for (uint32_t i = 0; i < codes; ++i) used += CodeLength(bytes, record, used);
-  return used;
+  const uint32_t start = record == 1 ? 0 : EndOf(bytes, record - 1).index;
+  return NibblesOfCodes(bytes, record, EndOf(bytes, record).index - start);
 }
 
 const std::vector<uint8_t>& FullTable() {
@@ -74,9 +79,9 @@ TEST(TryAddGap, RefusesACodeThatDoesNotFit) {
   EXPECT_FALSE(TryAddGap(fill, 2));
 }
 
-TEST(BuildTable, PrimesUpTo29MakeTheWorkedExampleRecord) {
+TEST(BuildTable, PrimesUpTo29MakeOneRecordOfTenCodesEndingAt29) {
   BuiltTable table = BuildTable(29);
-  ASSERT_EQ(table.error, "");
+  ASSERT_FALSE(table.refused);
   ASSERT_EQ(table.bytes.size(), size_t{kRecordBytes});
   const std::vector<uint8_t> head = {0x0A, 0, 0, 0x1D, 0, 0, 0x00, 0x00, 0x01, 0x01, 0x21};
   EXPECT_TRUE(std::equal(head.begin(), head.end(), table.bytes.begin()));
@@ -86,20 +91,27 @@ TEST(BuildTable, PrimesUpTo29MakeTheWorkedExampleRecord) {
 TEST(BuildTable, SmallestLimitHoldsThePrimeThree) {
   BuiltTable table = BuildTable(kSmallestLimit);
   ASSERT_EQ(table.bytes.size(), size_t{kRecordBytes});
-  EXPECT_EQ(Field24(table.bytes, 0), 2u);
-  EXPECT_EQ(Field24(table.bytes, 3), 3u);
+  EXPECT_EQ(EndOf(table.bytes, 1).index, 2u);
+  EXPECT_EQ(EndOf(table.bytes, 1).prime, 3u);
   EXPECT_EQ(table.bytes[6], 0x00);
 }
 
 TEST(BuildTable, FullTableHasTheKnownShape) {
   const std::vector<uint8_t>& bytes = FullTable();
   ASSERT_EQ(bytes.size(), size_t{8353} * kRecordBytes);
-  EXPECT_EQ(Field24(bytes, 8352 * kRecordBytes), 3'019'815u);
-  EXPECT_EQ(Field24(bytes, 8352 * kRecordBytes + 3) + BandBase(8353), 50'331'599u);
+  EXPECT_EQ(EndOf(bytes, 8353).index, 3'019'815u);
+  EXPECT_EQ(EndOf(bytes, 8353).prime, 50'331'599u);
   // Record 2917 is the first to end at or above 2^24, record 5664 at or above 2^25.
-  EXPECT_LT(Field24(bytes, 2915 * kRecordBytes + 3), kBandSize);
-  EXPECT_LT(Field24(bytes, 2916 * kRecordBytes + 3), Field24(bytes, 2915 * kRecordBytes + 3));
-  EXPECT_LT(Field24(bytes, 5663 * kRecordBytes + 3), Field24(bytes, 5662 * kRecordBytes + 3));
+  struct Case {
+    uint32_t firstOfBand;
+    uint32_t base;
+  };
+  for (const Case& c : {Case{2917, kBandSize}, Case{5664, 2 * kBandSize}}) {
+    SCOPED_TRACE(c.firstOfBand);
+    EXPECT_LT(EndOf(bytes, c.firstOfBand - 1).prime, c.base);
+    EXPECT_GE(EndOf(bytes, c.firstOfBand).prime, c.base);
+    EXPECT_LT(EndOf(bytes, c.firstOfBand).prime, c.base + kBandSize);
+  }
 }
 
 TEST(BuildTable, EachRecordTakesEveryCodeThatFits) {
@@ -107,7 +119,7 @@ TEST(BuildTable, EachRecordTakesEveryCodeThatFits) {
   uint32_t records = static_cast<uint32_t>(bytes.size() / kRecordBytes);
   for (uint32_t r = 1; r < records; ++r) {
     int used = NibblesUsed(bytes, r);
-    int next = CodeLength(bytes, r + 1, 0);
+    int next = NibblesOfCodes(bytes, r + 1, 1);
     ASSERT_GT(used + next, kGapNibbles) << "record " << r << " had room for the next code";
     ASSERT_LE(used, kGapNibbles) << "record " << r;
   }
@@ -118,7 +130,12 @@ TEST(BuildTable, RefusesALimitWhoseLastRecordFallsBelowItsBand) {
     SCOPED_TRACE(limit);
     BuiltTable table = BuildTable(limit);
     EXPECT_TRUE(table.bytes.empty());
-    EXPECT_NE(table.error.find("cannot end at"), std::string::npos) << table.error;
+    ASSERT_TRUE(table.refused);
+    const std::vector<uint32_t> primes = OddPrimesUpTo(limit);
+    EXPECT_EQ(table.refused->endPrime, primes.back());
+    EXPECT_EQ(table.refused->bandBase, BandBase(table.refused->record));
+    EXPECT_LT(table.refused->endPrime, table.refused->bandBase);
+    EXPECT_NE(DescribeRefusal(*table.refused).find("cannot end at"), std::string::npos);
   }
 }
 
@@ -128,7 +145,7 @@ TEST(CheckTable, AcceptsWhatTheBuilderWrites) {
                          33'554'467u, kLargestLimit}) {
     SCOPED_TRACE(limit);
     BuiltTable table = BuildTable(limit);
-    ASSERT_EQ(table.error, "");
+    ASSERT_FALSE(table.refused);
     CheckResult result = CheckTable(table.bytes);
     EXPECT_EQ(result.violation, Violation::kNone) << DescribeCheck(result);
     auto last = std::upper_bound(primes.begin(), primes.end(), limit) - 1;
@@ -138,7 +155,7 @@ TEST(CheckTable, AcceptsWhatTheBuilderWrites) {
   }
 }
 
-TEST(CheckTable, NamesTheRecordAndRuleOfDamage) {
+TEST(CheckTable, NamesTheRecordAndTheRuleOfDamage) {
   const std::vector<uint8_t> sound = BuildTable(100'000).bytes;
   struct Case {
     const char* what;
@@ -149,10 +166,10 @@ TEST(CheckTable, NamesTheRecordAndRuleOfDamage) {
   };
   const Case cases[] = {
       {"a wrong gap", 5, 40, static_cast<uint8_t>(sound[4 * kRecordBytes + 40] ^ 0x01),
-       Violation::kWrongPrime},
+       Violation::kNthPrime},
       {"a wrong end prime", 7, 3, static_cast<uint8_t>(sound[6 * kRecordBytes + 3] + 2),
-       Violation::kRunEnd},
-      {"a decreasing index", 9, 1, 0, Violation::kOrder},
+       Violation::kRunReachesEnd},
+      {"a decreasing index", 9, 1, 0, Violation::kRising},
       {"a first gap of 4", 1, 6, 0x01, Violation::kFirstRun},
   };
   for (const Case& c : cases) {
@@ -162,7 +179,8 @@ TEST(CheckTable, NamesTheRecordAndRuleOfDamage) {
     CheckResult result = CheckTable(damaged);
     EXPECT_EQ(result.violation, c.violation) << DescribeCheck(result);
     EXPECT_EQ(result.record, c.record);
-    EXPECT_EQ(DescribeCheck(result).rfind("record " + std::to_string(c.record) + ": ", 0), 0u);
+    EXPECT_EQ(DescribeCheck(result), "record " + std::to_string(c.record) + ": breaks \"" +
+                                         RuleBroken(c.violation) + "\": " + result.detail);
   }
 }
 
@@ -174,17 +192,35 @@ TEST(CheckTable, RefusesCodesThatRunPastTheGapField) {
   if (used == kGapNibbles - 1) damaged[2 * kRecordBytes + 6 + 249] |= 0x80;
   damaged[2 * kRecordBytes] += 1;
   CheckResult result = CheckTable(damaged);
-  EXPECT_EQ(result.violation, Violation::kCodeFit) << DescribeCheck(result);
+  EXPECT_EQ(result.violation, Violation::kCodesFit) << DescribeCheck(result);
   EXPECT_EQ(result.record, 3u);
 }
 
-TEST(CheckTable, RefusesALengthThatIsNotWholeRecords) {
-  std::vector<uint8_t> table = BuildTable(5'000).bytes;
-  table.resize(table.size() - 10);
-  CheckResult result = CheckTable(table);
-  EXPECT_EQ(result.violation, Violation::kLength);
-  EXPECT_EQ(result.record, table.size() / kRecordBytes + 1);
-  EXPECT_EQ(CheckTable({}).violation, Violation::kLength);
+TEST(CheckTable, RefusesALengthThatNoTableHas) {
+  struct Case {
+    uint64_t bytes;
+    Violation violation;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {0, Violation::kAtLeastOneRecord, "the file is empty"},
+      {2 * kRecordBytes - 10, Violation::kWholeRecords, "the file is 502 bytes"},
+      {uint64_t{kLargestField + 1} * kRecordBytes, Violation::kTooManyRecords,
+       "the file holds 16777216"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    TableCheck check = StartCheck(c.bytes);
+    const uint8_t record[kRecordBytes] = {2, 0, 0, 3, 0, 0};
+    EXPECT_FALSE(CheckNextRecord(check, record));
+    const CheckResult result = FinishCheck(check);
+    EXPECT_EQ(result.violation, c.violation);
+    EXPECT_EQ(result.record, 0u);
+    EXPECT_EQ(DescribeCheck(result), std::string("breaks \"") + RuleBroken(c.violation) + "\": " + c.detail);
+  }
+  std::vector<uint8_t> cut = BuildTable(5'000).bytes;
+  cut.resize(cut.size() - 10);
+  EXPECT_EQ(CheckTable(cut).violation, Violation::kWholeRecords);
 }
 
 TEST(CheckTable, RefusesAnEndPrimeOutsideItsBand) {
@@ -252,7 +288,9 @@ TEST(PrimetableTool, CheckNamesTheFaultyRecord) {
   WriteBytes(folder.File("bad"), bytes);
   ToolRun check = RunTool(folder, "check " + folder.File("bad"));
   EXPECT_EQ(check.status, 1);
-  EXPECT_NE(check.out.find("record 7: rule 3:"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("record 7: breaks \"a run's gap codes reach its record's end prime\""),
+            std::string::npos)
+      << check.out;
 }
 
 TEST(PrimetableTool, RefusesBadRequestsWithAMessage) {

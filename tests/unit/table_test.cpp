@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/unit/table_fixtures.h"
-#include "tools/table_builder.h"
+#include "table/record_codec.h"
 
 namespace {
 
@@ -159,7 +159,7 @@ TEST_F(TableTest, EveryCodeOfTheBuilderDecodesToItsGap) {
   EXPECT_EQ(p, static_cast<float>(nibbles.size() + 2));
 }
 
-TEST_F(TableTest, TheWorkedExampleRecordWalksToTwentyNine) {
+TEST_F(TableTest, ARecordEndingAtTwentyNineWalksThePrimesUpToIt) {
   std::vector<uint8_t> bytes(kRecordBytes, 0);
   const uint8_t head[] = {0x0A, 0, 0, 0x1D, 0, 0, 0x00, 0x00, 0x01, 0x01, 0x21};
   std::copy(std::begin(head), std::end(head), bytes.begin());
