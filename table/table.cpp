@@ -1,48 +1,39 @@
 #include "table/table.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 
 #include "console/fatal.h"
-
-namespace {
-
-[[noreturn]] void FailAtOpen(int openErrno, const char* path) {
-  struct stat status;
-  bool existed = stat(path, &status) == 0;
-  FatalError(ErrorForErrno(openErrno, existed), kAtTableOpen);
-}
-
-}  // namespace
+#include "table/table_file.h"
 
 void OpenTable(Table& table, const char* path) {
   // Opened for reading and writing and created empty when missing; nothing is ever written.
-  int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) FailAtOpen(errno, path);
-  table.fd = fd;
-  CloseAtEnd(fd);
-  struct stat status;
-  if (fstat(fd, &status) != 0) FatalError(ErrorForErrno(errno, true), kAtTableOpen);
+  int error = 0;
+  table.file = tablefile::Open(path, error);
+  if (table.file == tablefile::kNoFile) FatalError(error, kAtTableOpen);
+  const std::int64_t length = tablefile::Length(table.file, error);
+  if (length < 0) FatalError(error, kAtTableOpen);
   // A trailing partial record is ignored, so the search and the walk see whole records only.
-  table.RecordCount = static_cast<float>(status.st_size / kRecordBytes);
+  table.RecordCount = static_cast<float>(length / kRecordBytes);
   ReadRecord(table, table.RecordCount);
   table.LargestIndex = table.held.EndIndex;
   table.LargestPrime = table.held.EndPrime;
 }
 
+void CloseTable(Table& table) {
+  tablefile::Close(table.file);
+  table.file = tablefile::kNoFile;
+}
+
 void ReadRecord(Table& table, float r) {
-  float whole = std::nearbyint(r);
+  const float whole = std::nearbyint(r);
   if (whole < 1) FatalError(kErrorBadRecordNumber, kAtRecordRead);
-  uint8_t bytes[kRecordBytes] = {};
-  off_t offset = static_cast<off_t>(whole - 1) * kRecordBytes;
   // Bytes beyond the end of the file stay 0.
-  if (pread(table.fd, bytes, kRecordBytes, offset) < 0) {
-    FatalError(ErrorForErrno(errno, true), kAtRecordRead);
+  uint8_t bytes[kRecordBytes] = {};
+  const auto offset = static_cast<std::int64_t>(whole - 1) * kRecordBytes;
+  int error = 0;
+  if (!tablefile::ReadAt(table.file, offset, bytes, kRecordBytes, error)) {
+    FatalError(error, kAtRecordRead);
   }
   ++table.recordReads;
   const EndPoint end = DecodeEndPoint(bytes, r);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "table/record_codec.h"
+#include "table/table_file.h"
 
 inline constexpr const char* kTableFileName = "PR.999";
 
@@ -15,7 +16,7 @@ struct TableRecord {
 
 /// The table object: the open file, its bounds, the one held record and the cursor.
 struct Table {
-  int fd = -1;
+  tablefile::Handle file = tablefile::kNoFile;
   float RecordCount = 0;
   float LargestIndex = 0;
   double LargestPrime = 0;
@@ -32,6 +33,8 @@ struct Table {
 
 /// Opens the table file (created empty when missing), sets the bounds; fatal on failure.
 void OpenTable(Table& table, const char* path = kTableFileName);
+/// Closes the table file; the end of the process closes it too.
+void CloseTable(Table& table);
 /// Replaces the held record by record r (from 1); bytes beyond the end read as 0.
 void ReadRecord(Table& table, float r);
 /// Decodes the gap code at p in the held gap field and moves p past it.

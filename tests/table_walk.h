@@ -2,8 +2,6 @@
 // One query on a table file, run as the listing runs it: open, seek, then Advance to the
 // end. Whatever the file holds, this must end with a listing or a fatal report, within
 // bounds that follow from the number of records alone. Linked with the fake terminal.
-#include <unistd.h>
-
 #include <cmath>
 #include <optional>
 #include <string>
@@ -100,12 +98,11 @@ WalkResult WalkTable(const std::string& path, Choose choose) {
           SeekReadsBounded(table.recordReads - readsBefore, table.RecordCount);
       WalkToTheEnd(table, result);
     }
-    close(table.fd);
-    CloseAtEnd(-1);
   } catch (const fake::ProgramEnded&) {
     result.ending = WalkEnding::kFatal;
     result.report = FatalReportRow();
   }
+  CloseTable(table);
   return result;
 }
 

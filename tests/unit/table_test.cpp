@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/unit/table_fixtures.h"
+#include "table/errno_map.h"
 #include "table/record_codec.h"
 
 namespace {
@@ -220,11 +222,11 @@ TEST_F(TableTest, ARefusedReadFailsAtTheRecordRead) {
   OpenedTable opened(Write(RecordBytes(10, 29)));
   int pipeEnds[2];
   ASSERT_EQ(pipe(pipeEnds), 0);
-  int tableFd = opened.table.fd;
-  opened.table.fd = pipeEnds[0];  // a pipe cannot be read at an offset
+  const tablefile::Handle tableFile = opened.table.file;
+  opened.table.file = pipeEnds[0];  // a pipe cannot be read at an offset
   EXPECT_THROW(ReadRecord(opened.table, 1), fake::ProgramEnded);
   EXPECT_EQ(ReportRow(), "Error 51  at pgm-ctr: 120");
-  opened.table.fd = tableFd;
+  opened.table.file = tableFile;
   close(pipeEnds[1]);
   close(pipeEnds[0]);
 }
@@ -245,7 +247,7 @@ TEST_F(TableTest, TooShortATableIsError63AtTheRecordRead) {
     EXPECT_EQ(ReportRow(), "Error 63  at pgm-ctr: 120");
     // A missing table is left behind empty; an existing one is left as it was.
     EXPECT_EQ(ReadBytes(path), std::vector<uint8_t>(std::max(c.bytes, 0), 0x11));
-    EXPECT_EQ(fcntl(table.fd, F_GETFD), -1) << "the end of the program closes the table";
+    CloseTable(table);
   }
 }
 
@@ -254,6 +256,25 @@ TEST_F(TableTest, ADirectoryOfThatNameIsError75AtTheOpen) {
   Table table;
   EXPECT_THROW(OpenTable(table, path.c_str()), fake::ProgramEnded);
   EXPECT_EQ(ReportRow(), "Error 75  at pgm-ctr: 110");
+}
+
+TEST(ErrorForErrno, SystemRefusalsMapOntoTheReportNumbers) {
+  struct Case {
+    int errnoValue;
+    bool existed;
+    int error;
+  };
+  const Case cases[] = {
+      {EACCES, true, 75},     {EPERM, true, 75},  {EISDIR, true, 75},  {ETXTBSY, true, 75},
+      {EROFS, true, 75},      {EROFS, false, 70}, {EMFILE, false, 67}, {ENFILE, false, 67},
+      {EIO, true, 72},        {EBADMSG, true, 72}, {EMEDIUMTYPE, true, 72},
+      {ENOMEDIUM, false, 71}, {ENXIO, true, 57},  {ENODEV, true, 57},  {ELOOP, false, 51},
+      {ENAMETOOLONG, false, 51},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.errnoValue);
+    EXPECT_EQ(tablefile::ErrorForErrno(c.errnoValue, c.existed), c.error);
+  }
 }
 
 // Opens the table as an unprivileged user, since the superuser may write anything, and
