@@ -26,7 +26,7 @@ inline std::string BlinkLine(int line) {
   std::string marks;
   for (int column = 1; column <= kColumns; ++column) {
     const Cell& cell = CellAt(DisplayedScreen(), line, column);
-    marks += cell.blink && !cell.filled ? 'B' : '.';
+    marks += cell.blink && !cell.unwritten ? 'B' : '.';
   }
   return marks;
 }
