@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "console/fatal.h"
+#include "console/ending.h"
+#include "console/errors.h"
 #include "table/table_file.h"
 
 void OpenTable(Table& table, const char* path) {

@@ -8,6 +8,14 @@
 
 inline constexpr const char* kTableFileName = "PR.999";
 
+/// The table's call sites in the fatal report.
+enum TableLocation : int {
+  kAtTableOpen = 110,
+  kAtRecordRead = 120,
+  kAtFirstNibbleRead = 130,
+  kAtSecondNibbleRead = 140,
+};
+
 struct TableRecord {
   float EndIndex = 0;
   double EndPrime = 0;

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "console/fatal.h"  // the error numbers
+#include "console/errors.h"
 #include "table/errno_map.h"
 
 namespace tablefile {

@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "console/fatal.h"
+#include "console/display.h"
+#include "console/ending.h"
+#include "console/errors.h"
 #include "console/output.h"
 #include "table/cursor.h"
 #include "table/table.h"
+#include "tests/console_fixture.h"
 #include "tests/fake_terminal.h"
 
 struct TableQuery {
@@ -31,7 +34,7 @@ struct WalkResult {
 
 /// The row of the fatal report on the fake console, or empty.
 inline std::string FatalReportRow() {
-  const Screen& screen = TheConsole().screen;
+  const Screen& screen = DisplayedScreen();
   for (int line = 1; line <= kLines; ++line) {
     std::string text;
     for (int column = 1; column <= kColumns; ++column) {
@@ -82,7 +85,7 @@ inline void WalkToTheEnd(Table& table, WalkResult& result) {
 /// seeks and walks to the end.
 template <typename Choose>
 WalkResult WalkTable(const std::string& path, Choose choose) {
-  fake::Reset();
+  FreshConsole();
   WalkResult result;
   Table table;
   try {

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "console/fatal.h"
+#include "console/ending.h"
+#include "console/errors.h"
 #include "console/output.h"
 #include "table/table.h"
+#include "tests/console_fixture.h"
 #include "tests/fake_terminal.h"
 #include "tests/screen_text.h"
 
@@ -54,13 +56,6 @@ inline std::vector<uint8_t> ReadBytes(const std::string& path) {
 inline std::string FullTablePath() {
   const char* path = std::getenv("PRIMESEEK_TABLE");
   return path ? path : "";
-}
-
-/// A fresh fake terminal and console, as at the start of a run.
-inline void FreshConsole() {
-  fake::Reset();
-  BeginRun();
-  ClearScreen();
 }
 
 /// The screen row that holds the fatal report, without trailing blanks; empty when none.

@@ -42,7 +42,7 @@ std::vector<uint8_t> GapFieldTable(const std::vector<uint8_t>& gapBytes) {
 struct TableTest : ::testing::Test {
   ScratchFolder folder;
   std::string path = folder.File("PR.999");
-  void SetUp() override { FreshConsole(); }
+  void SetUp() override { FreshRun(); }
   std::string Write(const std::vector<uint8_t>& bytes) {
     WriteBytes(path, bytes);
     return path;
@@ -187,7 +187,7 @@ TEST_F(TableTest, ACodePastTheLastNibbleIsError5) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.report);
-    FreshConsole();
+    FreshRun();
     std::vector<uint8_t> bytes = RecordBytes(2, 3);
     bytes[kRecordBytes - 1] = c.lastByte;
     OpenedTable opened(Write(bytes));
@@ -211,7 +211,7 @@ TEST_F(TableTest, CodesThatJustFitDecode) {
 TEST_F(TableTest, ARecordNumberBelowOneIsError63) {
   for (float record : {0.0f, 0.5f, -3.0f}) {
     SCOPED_TRACE(record);
-    FreshConsole();
+    FreshRun();
     OpenedTable opened(Write(RecordBytes(10, 29)));
     EXPECT_THROW(ReadRecord(opened.table, record), fake::ProgramEnded);
     EXPECT_EQ(ReportRow(), "Error 63  at pgm-ctr: 120");
@@ -239,7 +239,7 @@ TEST_F(TableTest, TooShortATableIsError63AtTheRecordRead) {
   const Case cases[] = {{"missing", -1}, {"empty", 0}, {"shorter than a record", 100}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FreshConsole();
+    FreshRun();
     std::filesystem::remove(path);
     if (c.bytes >= 0) Write(std::vector<uint8_t>(c.bytes, 0x11));
     Table table;
@@ -281,7 +281,7 @@ TEST(ErrorForErrno, SystemRefusalsMapOntoTheReportNumbers) {
 // writes the report to stderr for the death test to match.
 void OpenWithoutPrivileges(const std::string& path) {
   if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-  FreshConsole();
+  FreshRun();
   Table table;
   try {
     OpenTable(table, path.c_str());
