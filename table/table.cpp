@@ -15,7 +15,11 @@ void OpenTable(Table& table, const char* path) {
   const std::int64_t length = tablefile::Length(table.file, error);
   if (length < 0) FatalError(error, kAtTableOpen);
   // A trailing partial record is ignored, so the search and the walk see whole records only.
-  table.RecordCount = static_cast<float>(length / kRecordBytes);
+  const std::int64_t records = length / kRecordBytes;
+  // The index field rises strictly in 24 bits: a longer file is damaged, and record numbers
+  // past it would no longer count up in single precision.
+  if (records > kLargestField) FatalError(kErrorBadRecordNumber, kAtTableOpen);
+  table.RecordCount = static_cast<float>(records);
   ReadRecord(table, table.RecordCount);
   table.LargestIndex = table.held.EndIndex;
   table.LargestPrime = table.held.EndPrime;
@@ -28,7 +32,7 @@ void CloseTable(Table& table) {
 
 void ReadRecord(Table& table, float r) {
   const float whole = std::nearbyint(r);
-  if (whole < 1) FatalError(kErrorBadRecordNumber, kAtRecordRead);
+  if (whole < 1 || whole > kLargestField) FatalError(kErrorBadRecordNumber, kAtRecordRead);
   // Bytes beyond the end of the file stay 0.
   uint8_t bytes[kRecordBytes] = {};
   const auto offset = static_cast<std::int64_t>(whole - 1) * kRecordBytes;

@@ -39,11 +39,12 @@ struct Table {
   long recordReads = 0;
 };
 
-/// Opens the table file (created empty when missing), sets the bounds; fatal on failure.
+/// Opens the table file (created empty when missing), sets the bounds; fatal on failure,
+/// and on a file of more records than a table can hold.
 void OpenTable(Table& table, const char* path = kTableFileName);
 /// Closes the table file; the end of the process closes it too.
 void CloseTable(Table& table);
-/// Replaces the held record by record r (from 1); bytes beyond the end read as 0.
+/// Replaces the held record by record r (1 to 16,777,215); bytes beyond the end read as 0.
 void ReadRecord(Table& table, float r);
 /// Decodes the gap code at p in the held gap field and moves p past it.
 int DecodeGap(Table& table, float& p);

@@ -61,6 +61,23 @@ bool ParseLimit(std::string_view text, uint32_t& limit) {
   return limit >= kSmallestLimit && limit <= kLargestLimit;
 }
 
+int BuildFile(const std::string& path, uint32_t limit) {
+  TableFileWrite file;
+  WriteOutcome outcome = BeginTableFile(path, file);
+  if (outcome.failed == WriteStep::kDone) {
+    const BuiltTable table = BuildTable(limit);
+    if (table.refused) {
+      AbandonTableFile(file);
+      std::fprintf(stderr, "primetable build: %s\n", DescribeRefusal(*table.refused).c_str());
+      return 1;
+    }
+    outcome = FinishTableFile(file, table.bytes);
+  }
+  if (outcome.failed == WriteStep::kDone) return 0;
+  std::fprintf(stderr, "primetable build: %s\n", DescribeWrite(outcome, path).c_str());
+  return 1;
+}
+
 int Build(int argc, char** argv) {
   std::string path = kTableFileName;
   uint32_t limit = kLargestLimit;
@@ -83,15 +100,7 @@ int Build(int argc, char** argv) {
       return kUsageStatus;
     }
   }
-  const BuiltTable table = BuildTable(limit);
-  if (table.refused) {
-    std::fprintf(stderr, "primetable build: %s\n", DescribeRefusal(*table.refused).c_str());
-    return 1;
-  }
-  const WriteOutcome written = WriteTableFile(path, table.bytes);
-  if (written.failed == WriteStep::kDone) return 0;
-  std::fprintf(stderr, "primetable build: %s\n", DescribeWrite(written, path).c_str());
-  return 1;
+  return BuildFile(path, limit);
 }
 
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes) {

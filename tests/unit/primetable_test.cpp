@@ -1,7 +1,13 @@
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -263,6 +269,47 @@ ToolRun RunTool(const ScratchFolder& folder, const std::string& arguments) {
   return run;
 }
 
+std::vector<std::string> FilesIn(const ScratchFolder& folder, const std::string& under = "") {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.File(under))) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Starts the tool as a shell would start it in the foreground: the ending signals at their
+// default, none held.
+pid_t SpawnWithDefaultSignals(std::vector<std::string> arguments) {
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, ending;
+  sigemptyset(&none);
+  sigemptyset(&ending);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, s);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &ending);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t child = -1;
+  if (posix_spawn(&child, argv[0], nullptr, &attributes, argv.data(), environ) != 0) child = -1;
+  posix_spawnattr_destroy(&attributes);
+  return child;
+}
+
+// Polls the folder for a file whose name begins with prefix, for up to ten seconds.
+bool WaitForFile(const ScratchFolder& folder, const std::string& prefix) {
+  for (int i = 0; i < 100'000; ++i) {
+    for (const std::string& name : FilesIn(folder)) {
+      if (name.rfind(prefix, 0) == 0) return true;
+    }
+    usleep(100);
+  }
+  return false;
+}
+
 TEST(PrimetableTool, BuildsAndChecksAFile) {
   ScratchFolder folder;
   std::string table = folder.File("PR.999");
@@ -276,9 +323,7 @@ TEST(PrimetableTool, BuildsAndChecksAFile) {
   EXPECT_EQ(check.out, table + ": sound: " + std::to_string(expected.size() / kRecordBytes) +
                            " records, largest index 9592, largest prime 99991\n");
   // Only the table is left in the folder: no temporary file.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path),
-                          std::filesystem::directory_iterator()),
-            1);
+  EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"PR.999"}));
 }
 
 TEST(PrimetableTool, CheckNamesTheFaultyRecord) {
@@ -323,15 +368,80 @@ TEST(PrimetableTool, AFailedBuildLeavesTheOldFileAlone) {
   ScratchFolder folder;
   std::string table = folder.File("PR.999");
   WriteBytes(table, BuildTable(29).bytes);
-  std::filesystem::create_directory(folder.File("PR.999.dir"));
   EXPECT_NE(RunTool(folder, "build --limit 16777215 -o " + table).status, 0);
   EXPECT_EQ(ReadBytes(table), BuildTable(29).bytes);
-  ToolRun ontoFolder = RunTool(folder, "build --limit 29 -o " + folder.File("PR.999.dir"));
-  EXPECT_NE(ontoFolder.status, 0);
-  EXPECT_NE(ontoFolder.err.find("cannot write"), std::string::npos) << ontoFolder.err;
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path),
-                          std::filesystem::directory_iterator()),
-            2);
+  EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"PR.999"}));
+}
+
+// A target that is not a regular file is left as it is, whatever its kind, also behind a link.
+TEST(PrimetableTool, BuildRefusesATargetThatIsNotARegularFile) {
+  ScratchFolder folder;
+  ASSERT_EQ(mkfifo(folder.File("fifo").c_str(), 0644), 0);
+  ASSERT_EQ(mknod(folder.File("null").c_str(), S_IFCHR | 0644, makedev(1, 3)), 0)
+      << "making a device node needs root, as in CI";
+  std::filesystem::create_directory(folder.File("folder"));
+  std::filesystem::create_symlink("fifo", folder.File("link-to-fifo"));
+  for (const char* name : {"fifo", "null", "folder", "link-to-fifo"}) {
+    SCOPED_TRACE(name);
+    struct stat before {};
+    ASSERT_EQ(lstat(folder.File(name).c_str(), &before), 0);
+    const ToolRun run = RunTool(folder, "build --limit 29 -o " + folder.File(name));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "primetable build: refusing to replace " + folder.File(name) +
+                           ": it is not a regular file\n");
+    struct stat after {};
+    ASSERT_EQ(lstat(folder.File(name).c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+  }
+  EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"fifo", "folder", "link-to-fifo", "null"}));
+}
+
+TEST(PrimetableTool, BuildWritesThroughALinkAndKeepsTheModeItReplaces) {
+  ScratchFolder folder;
+  std::filesystem::create_directory(folder.File("tables"));
+  const std::string target = folder.File("tables/PR.999");
+  std::filesystem::create_symlink("tables/PR.999", folder.File("PR.999"));
+  for (mode_t mode : {0444, 0640, 0600}) {
+    SCOPED_TRACE(mode);
+    WriteBytes(target, BuildTable(29).bytes);
+    ASSERT_EQ(chmod(target.c_str(), mode), 0);
+    const ToolRun run = RunTool(folder, "build --limit 5000 -o " + folder.File("PR.999"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.File("PR.999")));
+    EXPECT_EQ(ReadBytes(target), BuildTable(5'000).bytes);
+    struct stat status {};
+    ASSERT_EQ(stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode);
+  }
+  EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"PR.999", "tables"}));
+  EXPECT_EQ(FilesIn(folder, "tables"), (std::vector<std::string>{"PR.999"}));
+  std::filesystem::create_symlink("nowhere/PR.999", folder.File("dangling"));
+  const ToolRun dangling = RunTool(folder, "build --limit 29 -o " + folder.File("dangling"));
+  EXPECT_EQ(dangling.status, 1);
+  EXPECT_NE(dangling.err.find("cannot follow the symbolic link"), std::string::npos) << dangling.err;
+}
+
+// Sent while the temporary file exists, an ending signal takes it away and ends the build.
+TEST(PrimetableTool, AnEndingSignalRemovesTheTemporaryFile) {
+  const char* tool = std::getenv("PRIMETABLE");
+  ASSERT_NE(tool, nullptr) << "PRIMETABLE names the tool";
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signalNumber));
+    ScratchFolder folder;
+    const std::string table = folder.File("PR.999");
+    WriteBytes(table, BuildTable(29).bytes);
+    const pid_t child = SpawnWithDefaultSignals({tool, "build", "-o", table});
+    ASSERT_GT(child, 0);
+    const bool sawTemporary = WaitForFile(folder, "PR.999.tmp-");
+    kill(child, signalNumber);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(sawTemporary) << "the build made no temporary file";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << status;
+    EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"PR.999"}));
+    EXPECT_EQ(ReadBytes(table), BuildTable(29).bytes);
+  }
 }
 
 TEST(PrimetableTool, HelpOnEachCommand) {

@@ -14,7 +14,9 @@
 
 #include "tests/unit/table_fixtures.h"
 #include "table/errno_map.h"
+#include "table/cursor.h"
 #include "table/record_codec.h"
+#include "tools/table_builder.h"
 
 namespace {
 
@@ -208,14 +210,59 @@ TEST_F(TableTest, CodesThatJustFitDecode) {
   EXPECT_EQ(p, 502.0f);
 }
 
-TEST_F(TableTest, ARecordNumberBelowOneIsError63) {
-  for (float record : {0.0f, 0.5f, -3.0f}) {
+TEST_F(TableTest, ARecordNumberThatNoTableHoldsIsError63) {
+  for (float record : {0.0f, 0.5f, -3.0f, 16'777'216.0f, 1e30f}) {
     SCOPED_TRACE(record);
     FreshRun();
     OpenedTable opened(Write(RecordBytes(10, 29)));
     EXPECT_THROW(ReadRecord(opened.table, record), fake::ProgramEnded);
     EXPECT_EQ(ReportRow(), "Error 63  at pgm-ctr: 120");
   }
+}
+
+// Sparse files: a sound first record, then holes that read as zeros.
+TEST_F(TableTest, AFileLongerThanATableCanBeIsError63AtTheOpen) {
+  struct Case {
+    int64_t bytes;
+    const char* report;  // empty: it opens
+  };
+  const int64_t largest = int64_t{kLargestField} * kRecordBytes;
+  const Case cases[] = {
+      {largest, ""},
+      {largest + kRecordBytes - 1, ""},  // the partial record is ignored
+      {largest + kRecordBytes, "Error 63  at pgm-ctr: 110"},
+      {int64_t{10} << 30, "Error 63  at pgm-ctr: 110"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    FreshRun();
+    Write(BuildTable(29).bytes);
+    ASSERT_EQ(truncate(path.c_str(), c.bytes), 0);
+    Table table;
+    if (*c.report == 0) {
+      OpenTable(table, path.c_str());
+      EXPECT_EQ(table.RecordCount, 16'777'215.0f);
+      EXPECT_EQ(table.LargestPrime, 2.0 * kBand);
+    } else {
+      EXPECT_THROW(OpenTable(table, path.c_str()), fake::ProgramEnded);
+      EXPECT_EQ(ReportRow(), c.report);
+    }
+    CloseTable(table);
+  }
+}
+
+// Record numbers up to one past the longest table count up exactly in single precision.
+TEST_F(TableTest, TheLastRecordOfTheLongestTableEndsTheWalk) {
+  Write(BuildTable(29).bytes);
+  ASSERT_EQ(truncate(path.c_str(), int64_t{kLargestField} * kRecordBytes), 0);
+  OpenedTable opened(path);
+  Table& table = opened.table;
+  table.RunEndIndex = table.CurrentIndex = 5;
+  const long reads = table.recordReads;
+  EXPECT_FALSE(Advance(table));
+  EXPECT_EQ(table.CurrentRecord, 16'777'216.0f);
+  EXPECT_EQ(table.recordReads, reads);
+  EXPECT_FALSE(Advance(table));
 }
 
 TEST_F(TableTest, ARefusedReadFailsAtTheRecordRead) {
