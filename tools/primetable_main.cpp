@@ -103,36 +103,19 @@ int Build(int argc, char** argv) {
   return BuildFile(path, limit);
 }
 
-bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  uint8_t buffer[64 * 1024];
-  ssize_t got = 0;
-  while ((got = read(fd, buffer, sizeof buffer)) != 0) {
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + got);
-  }
-  int readErrno = errno;
-  close(fd);
-  errno = readErrno;
-  return got == 0;
-}
-
 int Check(int argc, char** argv) {
   if (argc == 1 && (std::string_view(argv[0]) == "--help" || std::string_view(argv[0]) == "-h")) {
     std::fputs(kCheckHelp, stdout);
     return 0;
   }
   if (argc != 1) return Usage("check: give exactly one FILE", kCheckHelp);
-  std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(argv[0], bytes)) {
-    std::fprintf(stderr, "primetable check: cannot read %s: %s\n", argv[0], std::strerror(errno));
+  const FileCheck check = CheckTableFile(argv[0]);
+  if (check.refused != FileRefusal::kNone) {
+    std::fprintf(stderr, "primetable check: %s\n", DescribeRefusal(check, argv[0]).c_str());
     return kUsageStatus;
   }
-  CheckResult result = CheckTable(bytes);
-  std::printf("%s: %s\n", argv[0], DescribeCheck(result).c_str());
-  return result.violation == Violation::kNone ? 0 : 1;
+  std::printf("%s: %s\n", argv[0], DescribeCheck(check.result).c_str());
+  return check.result.violation == Violation::kNone ? 0 : 1;
 }
 
 }  // namespace

@@ -1,8 +1,19 @@
 #include "tools/table_checker.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstring>
+
 #include "table/record_codec.h"
 
 namespace {
+
+// Records read at a time: memory stays the same whatever the file's length.
+constexpr size_t kRecordsPerRead = 64;
 
 // A run can pass its start by at most 500 codes of the largest gap.
 constexpr uint32_t kLongestRun = kGapNibbles * kLargestGap;
@@ -106,6 +117,76 @@ CheckResult CheckTable(const std::vector<uint8_t>& bytes) {
     if (!CheckNextRecord(check, bytes.data() + size_t{r} * kRecordBytes)) break;
   }
   return FinishCheck(check);
+}
+
+namespace {
+
+// Reads up to count bytes; fewer only at the end of the file. -1 with errno on failure.
+ssize_t ReadFully(int fd, uint8_t* bytes, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t got = read(fd, bytes + done, count - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+// Feeds the records of an open regular file of the given length to the check.
+FileCheck CheckRecords(int fd, uint64_t length) {
+  FileCheck file;
+  TableCheck check = StartCheck(length);
+  std::vector<uint8_t> buffer(kRecordsPerRead * kRecordBytes);
+  uint32_t left = check.records;
+  while (left > 0 && check.result.violation == Violation::kNone) {
+    const size_t records = std::min<size_t>(left, kRecordsPerRead);
+    const ssize_t got = ReadFully(fd, buffer.data(), records * kRecordBytes);
+    if (got != static_cast<ssize_t>(records * kRecordBytes)) {
+      file.refused = FileRefusal::kCannotRead;
+      file.error = got < 0 ? errno : EIO;  // a file cut short while it is read
+      return file;
+    }
+    for (size_t r = 0; r < records; ++r) {
+      if (!CheckNextRecord(check, buffer.data() + r * kRecordBytes)) break;
+    }
+    left -= static_cast<uint32_t>(records);
+  }
+  file.result = FinishCheck(check);
+  return file;
+}
+
+}  // namespace
+
+FileCheck CheckTableFile(const char* path) {
+  // Without O_NONBLOCK the open of a FIFO would wait for a writer.
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return {FileRefusal::kCannotOpen, errno, {}};
+  struct stat status;
+  FileCheck file;
+  if (fstat(fd, &status) != 0) {
+    file = {FileRefusal::kCannotRead, errno, {}};
+  } else if (!S_ISREG(status.st_mode)) {
+    file = {FileRefusal::kNotRegular, 0, {}};
+  } else {
+    file = CheckRecords(fd, static_cast<uint64_t>(status.st_size));
+  }
+  close(fd);
+  return file;
+}
+
+std::string DescribeRefusal(const FileCheck& check, const char* path) {
+  switch (check.refused) {
+    case FileRefusal::kNotRegular:
+      return std::string("refusing ") + path + ": it is not a regular file";
+    case FileRefusal::kCannotOpen:
+    case FileRefusal::kCannotRead:
+      return std::string("cannot read ") + path + ": " + std::strerror(check.error);
+    case FileRefusal::kNone:
+      break;
+  }
+  return std::string("checked ") + path;
 }
 
 const char* RuleBroken(Violation violation) {

@@ -54,3 +54,23 @@ const char* RuleBroken(Violation violation);
 
 /// One line for the user: the verdict, or the record and rule of the violation.
 std::string DescribeCheck(const CheckResult& result);
+
+/// Why a file could not be checked.
+enum class FileRefusal {
+  kNone,
+  kCannotOpen,
+  kNotRegular,  // a device, a FIFO, a folder: nothing that a table can be
+  kCannotRead,
+};
+
+struct FileCheck {
+  FileRefusal refused = FileRefusal::kNone;
+  int error = 0;  // the errno of an open or read that failed
+  CheckResult result;
+};
+
+/// Checks the table file at path, reading it record by record.
+FileCheck CheckTableFile(const char* path);
+
+/// One line for the user about a file that could not be checked.
+std::string DescribeRefusal(const FileCheck& check, const char* path);

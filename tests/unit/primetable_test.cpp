@@ -1,5 +1,7 @@
 #include <signal.h>
 #include <spawn.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -279,7 +281,7 @@ std::vector<std::string> FilesIn(const ScratchFolder& folder, const std::string&
 }
 
 // Starts the tool as a shell would start it in the foreground: the ending signals at their
-// default, none held.
+// default, none held; its standard output goes nowhere.
 pid_t SpawnWithDefaultSignals(std::vector<std::string> arguments) {
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -293,8 +295,12 @@ pid_t SpawnWithDefaultSignals(std::vector<std::string> arguments) {
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &ending);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
   pid_t child = -1;
-  if (posix_spawn(&child, argv[0], nullptr, &attributes, argv.data(), environ) != 0) child = -1;
+  if (posix_spawn(&child, argv[0], &files, &attributes, argv.data(), environ) != 0) child = -1;
+  posix_spawn_file_actions_destroy(&files);
   posix_spawnattr_destroy(&attributes);
   return child;
 }
@@ -442,6 +448,45 @@ TEST(PrimetableTool, AnEndingSignalRemovesTheTemporaryFile) {
     EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"PR.999"}));
     EXPECT_EQ(ReadBytes(table), BuildTable(29).bytes);
   }
+}
+
+TEST(PrimetableTool, CheckRefusesWhatIsNotARegularFile) {
+  ScratchFolder folder;
+  ASSERT_EQ(mkfifo(folder.File("fifo").c_str(), 0644), 0);
+  for (const std::string& path : {std::string("/dev/zero"), folder.File("fifo"), folder.path}) {
+    SCOPED_TRACE(path);
+    const ToolRun run = RunTool(folder, "check " + path);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "primetable check: refusing " + path + ": it is not a regular file\n");
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(PrimetableTool, CheckOfAnEmptyFileNamesTheRuleOfAtLeastOneRecord) {
+  ScratchFolder folder;
+  WriteBytes(folder.File("empty"), {});
+  const ToolRun run = RunTool(folder, "check " + folder.File("empty"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, folder.File("empty") +
+                         ": breaks \"a table holds at least one record\": the file is empty\n");
+}
+
+// A gibibyte, sparse: a sound first record, then zeros. The check reads it a few records
+// at a time, so it finds the fault at record 2 without holding the file.
+TEST(PrimetableTool, CheckStreamsTheFile) {
+  const char* tool = std::getenv("PRIMETABLE");
+  ASSERT_NE(tool, nullptr) << "PRIMETABLE names the tool";
+  ScratchFolder folder;
+  const std::string table = folder.File("PR.999");
+  WriteBytes(table, BuildTable(29).bytes);
+  ASSERT_EQ(truncate(table.c_str(), int64_t{1} << 30), 0);
+  const pid_t child = SpawnWithDefaultSignals({tool, "check", table});
+  ASSERT_GT(child, 0);
+  int status = 0;
+  rusage usage{};
+  ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_LT(usage.ru_maxrss, 256 * 1024) << "kilobytes at most, while a whole read takes a million";
 }
 
 TEST(PrimetableTool, HelpOnEachCommand) {
