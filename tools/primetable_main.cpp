@@ -1,16 +1,10 @@
-// primetable: writes and verifies prime table files.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+// primetable: writes and verifies prime table files, and answers from them.
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "table/table.h"
+#include "tools/query_commands.h"
 #include "tools/table_builder.h"
 #include "tools/table_checker.h"
 #include "tools/table_writer.h"
@@ -22,10 +16,16 @@ constexpr int kUsageStatus = 2;
 constexpr const char* kToolHelp =
     "usage: primetable build [-o FILE] [--limit N]\n"
     "       primetable check FILE\n"
+    "       primetable nth N [FILE]\n"
+    "       primetable next A [FILE]\n"
+    "       primetable list [--index] A B [FILE]\n"
     "\n"
-    "Writes and verifies prime table files (PR.999).\n"
+    "Writes and verifies prime table files (PR.999), and answers from them.\n"
     "  build   write a table of every prime up to N\n"
     "  check   verify a table's layout and that index n holds the n-th prime\n"
+    "  nth     the N-th prime\n"
+    "  next    the first prime not below A, with its index\n"
+    "  list    the primes from A to B\n"
     "Run 'primetable COMMAND --help' for the options of a command.\n";
 
 constexpr const char* kBuildHelp =
@@ -129,5 +129,8 @@ int main(int argc, char** argv) {
   }
   if (command == "build") return Build(argc - 2, argv + 2);
   if (command == "check") return Check(argc - 2, argv + 2);
+  if (command == "nth") return NthCommand(argc - 2, argv + 2);
+  if (command == "next") return NextCommand(argc - 2, argv + 2);
+  if (command == "list") return ListCommand(argc - 2, argv + 2);
   return Usage(("unknown command '" + std::string(command) + "'").c_str(), kToolHelp);
 }

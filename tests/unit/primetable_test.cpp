@@ -65,6 +65,19 @@ TEST(Sieve, MatchesAPlainSieveAcrossSegments) {
   }
 }
 
+TEST(Sieve, TrialDivisionAgreesWithThePlainSieve) {
+  const std::vector<uint32_t> odd = OddPrimesUpTo(200'000);
+  std::vector<uint32_t> got;
+  for (uint32_t n = 0; n <= 200'000; ++n) {
+    if (IsPrime(n) && n != 2) got.push_back(n);
+  }
+  EXPECT_EQ(got, odd);
+  EXPECT_TRUE(IsPrime(2));
+  EXPECT_TRUE(IsPrime(50'331'599));
+  EXPECT_FALSE(IsPrime(7'069u * 7'121u));  // a product of two primes near 50331647's root
+  EXPECT_TRUE(IsPrime(4'294'967'291u));   // the largest below 2^32
+}
+
 TEST(GapCode, EveryEvenGapHasItsCode) {
   struct Case {
     int gap;
