@@ -33,7 +33,8 @@ constexpr const char* kBuildHelp =
     "\n"
     "Writes a table of every prime up to N, each record filled with as many gap\n"
     "codes as fit. The file is written beside FILE under a temporary name and\n"
-    "renamed when complete.\n"
+    "renamed when complete. A FILE that exists must be a regular file, or a link\n"
+    "to one; the table that replaces it keeps its mode.\n"
     "  -o FILE     the table file to write (default PR.999)\n"
     "  --limit N   the largest number to cover, 3 to 50331647 (default 50331647)\n";
 
