@@ -3,7 +3,6 @@
 // end. Whatever the file holds, this must end with a listing or a fatal report, within
 // bounds that follow from the number of records alone. WalkTable reads the report from the
 // fake terminal; RunQuery leaves the report to whatever FatalError the program links.
-#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,8 +61,11 @@ inline bool IsTableReport(const std::string& row) {
          row == report(kErrorBadRecordNumber, kAtTableOpen);
 }
 
+/// At most ceil(log2(records)) probes, counted in whole numbers: in single precision the
+/// logarithm of 2^23 + 1 rounds to 23.
 inline bool SeekReadsBounded(long reads, float recordCount) {
-  const double probes = recordCount > 1 ? std::ceil(std::log2(recordCount)) : 0;
+  long probes = 0;
+  while (static_cast<double>(1L << probes) < recordCount) ++probes;
   return reads <= probes + 2;
 }
 

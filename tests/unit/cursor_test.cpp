@@ -57,7 +57,7 @@ struct TestTable {
 
 // The most records a seek may read: the probes, the lower record again, and the run.
 long ReadBound(const Table& table) {
-  return static_cast<long>(std::ceil(std::log2(table.RecordCount))) + 2;
+  return static_cast<long>(std::ceil(std::log2(static_cast<double>(table.RecordCount)))) + 2;
 }
 
 struct CursorTest : ::testing::TestWithParam<uint32_t> {
