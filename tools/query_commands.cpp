@@ -16,6 +16,8 @@
 namespace {
 
 constexpr int kUsageStatus = 2;
+// A list is written a mebibyte at a time.
+constexpr size_t kListBuffer = 1 << 20;
 
 constexpr const char* kNthHelp =
     "usage: primetable nth N [FILE]\n"
@@ -136,7 +138,7 @@ uint32_t LargestCovered(const Table& table) {
 }
 
 int PrintLine(const IndexedPrime& point, bool withIndex) {
-  OutputBuffer out;
+  OutputBuffer out(64);
   if (withIndex) {
     AppendNumber(out, point.index);
     AppendChar(out, ' ');
@@ -182,7 +184,7 @@ int ListCommand(int argc, char** argv) {
   if (int status = InRange(command, request, 0, 0, request.numbers[1]); status != kGoOn) {
     return status;
   }
-  OutputBuffer out;
+  OutputBuffer out(kListBuffer);
   WritePrimesBetween(table, request.numbers[0], request.numbers[1], request.index, out);
   return Flush(out) ? 0 : 1;
 }

@@ -8,8 +8,9 @@
 
 /// Output gathered in one large buffer and written in large pieces to a descriptor.
 struct OutputBuffer {
+  explicit OutputBuffer(size_t size) : bytes(size) {}
   int fd = 1;
-  std::vector<char> bytes = std::vector<char>(1 << 20);
+  std::vector<char> bytes;
   size_t used = 0;
   bool failed = false;  // a write was refused
 };
