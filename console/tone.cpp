@@ -15,6 +15,7 @@ struct ToneQueue {
   int waiting = 0;
   bool sounding = false;
   bool playerStarted = false;
+  bool playerMissing = false;  // no thread could start: tones are silent
 };
 
 // Never destroyed: the detached player waits on it until the process ends.
@@ -45,9 +46,11 @@ void QueueTone() {
   ToneQueue& queue = Queue();
   std::lock_guard lock(queue.mutex);
   if (!queue.playerStarted) {
-    term::StartThread(PlayQueuedTones);
+    queue.playerMissing = !term::StartThread(PlayQueuedTones);
     queue.playerStarted = true;
   }
+  // Without a player a queued tone would never end, and the end of the program waits.
+  if (queue.playerMissing) return;
   // A full queue already holds eight seconds of tone; waiting here would freeze the
   // program behind a flood of wrong keys, so the extra tone is dropped.
   if (queue.waiting >= kQueueLimit) return;
