@@ -3,7 +3,7 @@
 # private mount namespace, GoogleTest, Google Benchmark, libvterm, pkg-config, Python, tmux and
 # clang are covered by empty folders and files. A fresh clone of this repository is configured
 # and built there (the log is shown), then the whole run command starts the program in a tmux
-# pane, whose screen is shown. Needs root for the namespace; nothing outside it changes.
+# pane, whose screen is shown. Configure with PRIMESEEK_REQUIRE_TESTS must fail there. Needs root for the namespace; nothing outside it changes.
 # Usage: tests/bare/try_bare_machine.sh [program]   (primeseek or primeseek737)
 set -euo pipefail
 export LANG=C.UTF-8
@@ -23,9 +23,8 @@ HIDDEN=(
 
 # Inside the namespace: an empty folder over each hidden folder, an empty file over each file.
 hide_tools() {
-  local empty
-  empty=$(mktemp -d)
-  mkdir "$empty/folder"
+  local empty=$1
+  mkdir -p "$empty/folder"
   touch "$empty/file"
   for path in "${HIDDEN[@]}"; do
     if [ -d "$path" ]; then
@@ -34,9 +33,10 @@ hide_tools() {
       mount --bind "$empty/file" "$path"
     fi
   done
-  local tool
+  local tool path
   for tool in tmux clang clang++ python3 pkg-config; do
-    if command -v "$tool" >/dev/null; then
+    # Without an executable one, bash names a file that cannot run: that one is hidden.
+    if path=$(type -P "$tool") && [ -x "$path" ]; then
       echo "try_bare_machine: $tool is still visible" >&2
       exit 1
     fi
@@ -49,7 +49,7 @@ hide_tools() {
 }
 
 if [ "${1:-}" = "--inside" ]; then
-  hide_tools
+  hide_tools "$2/../empty"
   cd "$2"
   exec bash -c "$3"
 fi
@@ -71,6 +71,13 @@ echo "== $build_part   (in the namespace, fresh clone)"
 unshare -m bash "$self" --inside "$folder/clone" "$build_part"
 ls -l "$folder/clone/build/primeseek" "$folder/clone/build/primeseek737" \
   "$folder/clone/build/primetable" "$folder/clone/build/run/PR.999"
+
+echo "== the same with -DPRIMESEEK_REQUIRE_TESTS=ON must fail to configure"
+if unshare -m bash "$self" --inside "$folder/clone" \
+    "cmake -S . -B build-require -G Ninja -DPRIMESEEK_REQUIRE_TESTS=ON >/dev/null"; then
+  echo "== configure passed although the tests cannot be built" >&2
+  exit 1
+fi
 
 command=${RUN_COMMAND//PROGRAM/$program}
 echo "== $command   (in the namespace, in a tmux pane)"
