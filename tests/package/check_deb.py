@@ -14,7 +14,7 @@ import tempfile
 import time
 import unittest
 
-CPACK, CPACK_CONFIG, BUILT_TABLE = sys.argv[1:4] if len(sys.argv) >= 4 else ("", "", "")
+CPACK, CPACK_CONFIG, BUILT_TABLE = (sys.argv + ["", "", ""])[1:4]
 
 PROGRAMS = ["primeseek", "primeseek737", "primetable"]
 EXPECTED_ENTRIES = (["./usr/bin/" + name for name in PROGRAMS]
@@ -36,16 +36,25 @@ class DebianPackageTest(unittest.TestCase):
             if shutil.which(tool) is None:
                 raise AssertionError("%s is needed for the package check" % tool)
         cls.folder = tempfile.mkdtemp(prefix="primeseek-deb-")
+        try:
+            cls.package = cls.make_package()
+            cls.root = os.path.join(cls.folder, "root")
+            unpacked = run(["dpkg-deb", "-x", cls.package, cls.root])
+            if unpacked.returncode != 0:
+                raise AssertionError("dpkg-deb -x failed:\n" + unpacked.stderr)
+        except BaseException:
+            shutil.rmtree(cls.folder)
+            raise
+
+    @classmethod
+    def make_package(cls):
         made = run([CPACK, "-G", "DEB", "--config", CPACK_CONFIG, "-B", cls.folder])
         if made.returncode != 0:
-            shutil.rmtree(cls.folder)
             raise AssertionError("cpack failed:\n" + made.stdout + made.stderr)
         packages = glob.glob(os.path.join(cls.folder, "*.deb"))
-        assert len(packages) == 1, "cpack made %s" % packages
-        cls.package = packages[0]
-        cls.root = os.path.join(cls.folder, "root")
-        unpacked = run(["dpkg-deb", "-x", cls.package, cls.root])
-        assert unpacked.returncode == 0, unpacked.stderr
+        if len(packages) != 1:
+            raise AssertionError("cpack made %s" % packages)
+        return packages[0]
 
     @classmethod
     def tearDownClass(cls):
@@ -122,4 +131,7 @@ class DebianPackageTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    if len(sys.argv) != 4:
+        print("usage: check_deb.py CPACK CPACK_CONFIG BUILT_TABLE", file=sys.stderr)
+        sys.exit(2)
     unittest.main(argv=sys.argv[:1], verbosity=2)
