@@ -3,7 +3,8 @@
 # private mount namespace, GoogleTest, Google Benchmark, libvterm, pkg-config, Python, tmux and
 # clang are covered by empty folders and files. A fresh clone of this repository is configured
 # and built there (the log is shown), then the whole run command starts the program in a tmux
-# pane, whose screen is shown. Configure with PRIMESEEK_REQUIRE_TESTS must fail there. Needs root for the namespace; nothing outside it changes.
+# pane, whose screen is shown. Configure with PRIMESEEK_REQUIRE_TESTS must fail there.
+# Needs root for the namespace; nothing outside it changes.
 # Usage: tests/bare/try_bare_machine.sh [program]   (primeseek or primeseek737)
 set -euo pipefail
 export LANG=C.UTF-8

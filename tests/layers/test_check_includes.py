@@ -84,12 +84,13 @@ class CheckIncludesTest(unittest.TestCase):
             "console/screen.cpp": '#include "console/screen.h"\n#include "console/keys.h"\n',
             "console/keys.h": "",
             "console/keys.cpp": '#include "console/keys.h"\n#include "console/output.h"\n',
-            "console/output.cpp": SOUND_TREE["console/output.cpp"] + '#include "console/screen.h"\n',
+            "console/output.cpp": SOUND_TREE["console/output.cpp"]
+                                  + '#include "console/screen.h"\n',
         }))
         self.assertEqual(result.returncode, 1, result.stdout)
-        self.assertIn("include circle among console/keys, console/output, console/screen, for example "
-                      "console/keys -> console/output -> console/screen -> console/keys",
-                      result.stdout)
+        circle = "console/keys -> console/output -> console/screen -> console/keys"
+        self.assertIn("include circle among console/keys, console/output, console/screen, "
+                      "for example " + circle, result.stdout)
 
     def test_file_outside_every_layer_fails(self):
         result = run_check(planted({"sound/tone.cpp": ""}))
