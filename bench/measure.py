@@ -244,8 +244,8 @@ def page_through(program, folder):
     session = Session(program, folder)
     pty = session.pty
     try:
-        startRss = pty.status_field("VmRSS")
-        startAnon = pty.status_field("RssAnon")
+        startRss = pty.proc_field("status", "VmRSS")
+        startAnon = pty.proc_field("status", "RssAnon")
         session.ask(MARKS.key_index, 2)
         mark = len(pty.out)
         started = time.perf_counter()
@@ -263,7 +263,7 @@ def page_through(program, folder):
         seconds = time.perf_counter() - started
         return {"seconds": seconds, "pages": len(pageBytes) + 1, "bytes": len(pty.out),
                 "page_bytes": pageBytes, "start_rss": startRss, "start_anon": startAnon,
-                "peak_rss": pty.status_field("VmHWM"), "end_anon": pty.status_field("RssAnon")}
+                "peak_rss": pty.proc_field("status", "VmHWM"), "end_anon": pty.proc_field("status", "RssAnon")}
     finally:
         session.close()
 
@@ -282,14 +282,14 @@ def small_table(args, folder):
     session = Session(args.program, folder)
     pty = session.pty
     try:
-        startRss = pty.status_field("VmRSS")
-        startAnon = pty.status_field("RssAnon")
+        startRss = pty.proc_field("status", "VmRSS")
+        startAnon = pty.proc_field("status", "RssAnon")
         session.ask(MARKS.key_index, 2)
         mark = len(pty.out)
         pty.send(b"\r")
         pty.wait_for(MARKS.menu_number, mark)
         return {"start_rss": startRss, "start_anon": startAnon,
-                "peak_rss": pty.status_field("VmHWM"), "end_anon": pty.status_field("RssAnon")}
+                "peak_rss": pty.proc_field("status", "VmHWM"), "end_anon": pty.proc_field("status", "RssAnon")}
     finally:
         session.close()
 

@@ -20,6 +20,7 @@ import re
 import select
 import shlex
 import shutil
+import signal
 import struct
 import subprocess
 import tempfile
@@ -98,7 +99,7 @@ def process_gone(pid):
 
 def kill_quietly(pid):
     try:
-        os.kill(pid, 9)
+        os.kill(pid, signal.SIGKILL)
     except ProcessLookupError:
         pass
 
@@ -406,7 +407,7 @@ class ProgramInPane:
     """A program started by a shell script in a tmux pane of its own. The script notes the
     terminal modes before and after (files "before" and "after" in folder), the program's
     pid and exit status, and shows "status=N" once the program has ended. The shell has no
-    job control, so a stopped program stays the terminal's foreground; it ignores SIGQUIT,
+    job control, so a stopped program stays the terminal's foreground; it catches SIGQUIT,
     as it shares the program's process group and must outlive the break key. With
     restore_check the script then prints what terminal_problems() reads. A context manager:
     leaving it ends the program and the tmux server."""
@@ -414,9 +415,6 @@ class ProgramInPane:
     def __init__(self, folder, command, columns=80, lines=25, setsid=False,
                  restore_check=True, environment=None):
         self.folder = folder
-        for name in ("pid", "status"):
-            if os.path.exists(self.path(name)):
-                os.unlink(self.path(name))
         script = self.path("run.sh")
         with open(script, "w") as text:
             text.write(RUN_SCRIPT % {
@@ -696,27 +694,40 @@ class PtyProgram:
         """Reads until condition() holds; found_at is then the time it was seen."""
         end = time.perf_counter() + timeout
         while not condition():
-            left = end - time.perf_counter()
-            if self.closed or left <= 0:
-                raise AssertionError("%s waiting for %s%s" % (
-                    "the output ended" if self.closed else "timed out", what, self.describe()))
-            self._read(min(left, 0.5))
+            if not self._read_more(end):
+                raise self._waited_in_vain(what)
         self.found_at = time.perf_counter()
 
-    def wait_for_any(self, markers, start=0, timeout=DEADLINE):
-        """Reads until one of the markers occurs at or after start: (which, offset past it)."""
-        hits = []
-        search_from = [start]
+    def _read_more(self, end):
+        """Reads once more before end; False when the output has ended or time is up."""
+        left = end - time.perf_counter()
+        if self.closed or left <= 0:
+            return False
+        self._read(min(left, 0.5))
+        return True
 
-        def seen():
-            places = [(self.out.find(m, search_from[0]), i) for i, m in enumerate(markers)]
-            hits[:] = sorted((at, i) for at, i in places if at >= 0)
-            longest = max(len(marker) for marker in markers)
-            search_from[0] = max(start, len(self.out) - longest + 1)
-            return bool(hits)
-        self.read_until(seen, "one of %r" % (markers,), timeout)
-        at, which = hits[0]
-        return which, at + len(markers[which])
+    def _waited_in_vain(self, what):
+        return AssertionError("%s waiting for %s%s" % (
+            "the output ended" if self.closed else "timed out", what, self.describe()))
+
+    def wait_for_any(self, markers, start=0, timeout=DEADLINE):
+        """Reads until one of the markers occurs at or after start: (which, offset past it).
+        A plain loop: the benchmarks time what arrives while it runs."""
+        end = time.perf_counter() + timeout
+        longest = max(len(marker) for marker in markers)
+        search_from = start
+        while True:
+            first = None
+            for which, marker in enumerate(markers):
+                at = self.out.find(marker, search_from)
+                if at >= 0 and (first is None or at < first[1]):
+                    first = which, at
+            if first is not None:
+                self.found_at = time.perf_counter()
+                return first[0], first[1] + len(markers[first[0]])
+            search_from = max(start, len(self.out) - longest + 1)
+            if not self._read_more(end):
+                raise self._waited_in_vain("one of %r" % (markers,))
 
     def wait_for(self, marker, start=0, timeout=DEADLINE):
         """Reads until marker occurs at or after start; returns the offset just past it."""
