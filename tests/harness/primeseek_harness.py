@@ -7,6 +7,7 @@ A tool or file that a test needs and that is missing fails the test with a messa
 says what to install or build; nothing here skips."""
 
 import array
+import atexit
 import bisect
 import codecs
 import collections
@@ -268,6 +269,15 @@ def styled_cells(text, columns, lines):
     return [(row + [Cell()] * columns)[:columns] for row in rows]
 
 
+def close_servers_left_open():
+    for tmux in list(Tmux.open_servers):
+        tmux.close()
+
+
+# Should a test runner itself fail (a broken output pipe, Ctrl-C), its clean-ups are skipped.
+atexit.register(close_servers_left_open)
+
+
 class Tmux:
     """A tmux server of its own, on a socket in a private folder, with one window running
     command in folder. close() kills the server and removes the socket with its folder; use
@@ -275,10 +285,13 @@ class Tmux:
     the test ends. The environment drops the user's locale for LANG=C.UTF-8; environment
     adds to it or overrides it."""
 
+    open_servers = set()
+
     def __init__(self, command, folder, columns=80, lines=25, environment=None):
         require_tool("tmux", "tmux")
         self.columns, self.height = columns, lines
         self.private = tempfile.mkdtemp(prefix="primeseek-tmux-")
+        Tmux.open_servers.add(self)
         self.socket = os.path.join(self.private, "socket")
         self.env = {k: v for k, v in os.environ.items()
                     if k != "TMUX" and not k.startswith("LC_")}
@@ -305,6 +318,7 @@ class Tmux:
                        stdin=subprocess.DEVNULL, capture_output=True)
         shutil.rmtree(self.private, ignore_errors=True)
         self.private = None
+        Tmux.open_servers.discard(self)
 
     def run(self, *args, check=True):
         return subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null", *args],
