@@ -263,7 +263,8 @@ def page_through(program, folder):
         seconds = time.perf_counter() - started
         return {"seconds": seconds, "pages": len(pageBytes) + 1, "bytes": len(pty.out),
                 "page_bytes": pageBytes, "start_rss": startRss, "start_anon": startAnon,
-                "peak_rss": pty.proc_field("status", "VmHWM"), "end_anon": pty.proc_field("status", "RssAnon")}
+                "peak_rss": pty.proc_field("status", "VmHWM"),
+                "end_anon": pty.proc_field("status", "RssAnon")}
     finally:
         session.close()
 
@@ -289,7 +290,8 @@ def small_table(args, folder):
         pty.send(b"\r")
         pty.wait_for(MARKS.menu_number, mark)
         return {"start_rss": startRss, "start_anon": startAnon,
-                "peak_rss": pty.proc_field("status", "VmHWM"), "end_anon": pty.proc_field("status", "RssAnon")}
+                "peak_rss": pty.proc_field("status", "VmHWM"),
+                "end_anon": pty.proc_field("status", "RssAnon")}
     finally:
         session.close()
 

@@ -129,15 +129,15 @@ class Texts:
         return self._texts
 
     def raw(self, name):
-        return self._load()[name]
+        texts = self._load()
+        if name not in texts:
+            raise AttributeError("no text %s in the set %s" % (name, self._text_set))
+        return texts[name]
 
     def __getattr__(self, name):
         if name.startswith("_"):
             raise AttributeError(name)
-        texts = self._load()
-        if name not in texts:
-            raise AttributeError("no text %s in the set %s" % (name, self._text_set))
-        return texts[name].decode(self._codec)
+        return self.raw(name).decode(self._codec)
 
 
 LATIN = Texts("latin")
@@ -394,10 +394,6 @@ class Tmux:
         """Line number (from 1) reads text, trailing blanks aside."""
         return self.wait_for(lambda lines: lines[number - 1] == text,
                              "line %d to read %r" % (number, text))
-
-    def wait_for_cursor(self, shown):
-        wait_until(lambda: self.cursor()[0] == shown,
-                   "the cursor " + ("shown" if shown else "hidden"), describe=self.describe)
 
 
 RUN_SCRIPT = """cd %(folder)s
