@@ -222,11 +222,8 @@ void ScrollTerminal(Renderer& renderer, const Screen& screen, std::string& out) 
 
 void PlaceCursor(Renderer& renderer, const Screen& screen, bool showCursor, std::string& out) {
   if (!showCursor) return;
-  if (screen.scrollPending) {
-    MoveTo(renderer, screen, kWindowLines, kColumns, out);
-  } else {
-    MoveTo(renderer, screen, screen.line, screen.column, out);
-  }
+  // A pending scroll keeps the output position at line 24, column 1.
+  MoveTo(renderer, screen, screen.line, screen.column, out);
   if (!renderer.cursorVisible) out += "\x1b[?25h";
   renderer.cursorVisible = true;
 }
@@ -256,9 +253,10 @@ std::string Render(Renderer& renderer, Screen& screen, bool showCursor) {
 }
 
 std::string Repaint(Renderer& renderer, Screen& screen, bool showCursor) {
-  std::string out;
-  HideCursor(renderer, showCursor, out);
-  out += "\x1b[1;24r";
+  // Nothing of the terminal is trusted, the cursor's state neither: after a stop the
+  // start sequence has hidden it, whatever the renderer last sent.
+  std::string out = "\x1b[?25l\x1b[1;24r";
+  renderer.cursorVisible = false;
   ClearTerminal(renderer, screen, out);
   DrawLines(renderer, screen, kWindowBits, out);
   PlaceCursor(renderer, screen, showCursor, out);

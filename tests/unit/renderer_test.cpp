@@ -121,13 +121,13 @@ TEST(Render, CursorShownAtTheOutputPositionAndHiddenFirst) {
   EXPECT_EQ(console.Write("\r", true), "\n\r");
 }
 
-TEST(Render, CursorOfAPendingScrollStandsInColumn80OfLine24) {
+TEST(Render, CursorOfAPendingScrollStandsInColumn1OfLine24) {
   Console console;
   console.Write(std::string(23, '\n'));
-  // After column 80 only absolute motions are trusted: a wider terminal has moved on.
+  // The output position of a pending scroll; the full row stays in view until it is made.
   EXPECT_EQ(console.Write(std::string(80, 'x'), true),
-            "\x1b[24H" + std::string(80, 'x') + "\r\x1b[79C\x1b[?25h");
-  EXPECT_EQ(console.Write("y", true), "\n\ry");
+            "\x1b[24H" + std::string(80, 'x') + "\r\x1b[?25h");
+  EXPECT_EQ(console.Write("y", true), "\ny");
 }
 
 TEST(Render, CharactersWithoutUtf8) {
@@ -150,7 +150,24 @@ TEST(Repaint, ClearsAndDrawsTheWholeWindow) {
   console.Colours(23, 0);
   console.Write("there");
   EXPECT_EQ(Repaint(console.renderer, console.screen, true),
-            "\x1b[1;24r\x1b[0;37;40m\x1b[2J\x1b[Hhi\n\n\r\x1b[5mthere\x1b[?25h");
+            "\x1b[?25l\x1b[1;24r\x1b[0;37;40m\x1b[2J\x1b[Hhi\n\n\r\x1b[5mthere\x1b[?25h");
+}
+
+TEST(Repaint, TrustsNoCursorStateOfTheTerminal) {
+  // Shown or hidden before, and wanted shown or hidden: the repaint hides it first and
+  // shows it again only when line input waits (a retake has hidden it behind our back).
+  for (const bool shownBefore : {false, true}) {
+    for (const bool wanted : {false, true}) {
+      SCOPED_TRACE(std::string("before ") + (shownBefore ? "shown" : "hidden") + ", wanted " +
+                   (wanted ? "shown" : "hidden"));
+      Console console;
+      console.Write("ab", shownBefore);
+      const std::string bytes = Repaint(console.renderer, console.screen, wanted);
+      EXPECT_EQ(bytes.substr(0, 6), "\x1b[?25l");
+      EXPECT_EQ(bytes.ends_with("\x1b[?25h"), wanted);
+      EXPECT_EQ(console.renderer.cursorVisible, wanted);
+    }
+  }
 }
 
 // Drives the model as the listing pager does and counts the renderer's bytes.

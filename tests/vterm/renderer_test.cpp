@@ -72,9 +72,8 @@ bool SameCells(const Harness& harness, std::string& where) {
 }
 
 void ExpectCursorAtOutputPosition(const Harness& harness) {
-  const int line = harness.screen.line;
-  const int column = harness.screen.scrollPending ? kColumns : harness.screen.column;
-  EXPECT_EQ(harness.emulator.Cursor(), std::make_pair(line, column));
+  // A pending scroll's output position is line 24, column 1, as the model keeps it.
+  EXPECT_EQ(harness.emulator.Cursor(), std::make_pair(harness.screen.line, harness.screen.column));
 }
 
 void ExpectSame(const Harness& harness) {
