@@ -1,4 +1,4 @@
-#include "table/table_file.h"
+#include "table/table_file_posix.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "console/errors.h"
-#include "table/errno_map.h"
+#include "table/table_file.h"
 
 namespace tablefile {
 

@@ -1,5 +1,5 @@
 #pragma once
-// How the system's refusals of the table file map onto the fatal report's error numbers.
+// The POSIX table file: how the system's refusals map onto the fatal report's error numbers.
 
 namespace tablefile {
 
