@@ -33,6 +33,8 @@ pids=()
 for target in "${targets[@]}"; do
   corpus=$build/corpus/$target
   artifacts=$build/artifacts/$target
+  # What an earlier run found is kept in the corpus already.
+  rm -rf "$artifacts"
   mkdir -p "$corpus" "$artifacts"
   workers=$(workers_for "$target")
   echo "== fuzz_$target for ${seconds}s with $workers workers"
