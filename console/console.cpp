@@ -11,7 +11,7 @@ std::string StartConsole(int codePage) {
   std::string why = term::Start();
   if (!why.empty()) return why;
   const CodePage& page = CodePageFor(codePage);
-  StartDisplay(page, term::Utf8());
+  StartDisplay(page, term::Utf8(), term::Blinks());
   StartKeyboard(page, term::Utf8());
   return {};
 }

@@ -33,9 +33,10 @@ void Flush() {
 
 }  // namespace
 
-void StartDisplay(const CodePage& page, bool utf8) {
+void StartDisplay(const CodePage& page, bool utf8, bool blinks) {
   State().renderer.codePage = &page;
   State().renderer.utf8 = utf8;
+  State().renderer.blinks = blinks;
 }
 
 void ResetDisplay() { State() = Display{}; }

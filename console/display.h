@@ -6,8 +6,9 @@
 #include "console/codepage.h"
 #include "console/screen.h"
 
-/// Shows the screen in this code page from now on; utf8: the terminal takes UTF-8.
-void StartDisplay(const CodePage& page, bool utf8);
+/// Shows the screen in this code page from now on; utf8: the terminal takes UTF-8;
+/// blinks: it shows blinking text (otherwise the blink shows as a bright background).
+void StartDisplay(const CodePage& page, bool utf8, bool blinks);
 /// A fresh display, to be started again (the tests start each case with one).
 void ResetDisplay();
 

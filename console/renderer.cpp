@@ -51,7 +51,9 @@ std::string Glyph(const Renderer& renderer, uint8_t face) {
 
 // An unwritten blank shows only its background; a written cell shows everything.
 bool Matches(const Renderer& renderer, const Cell& model, const Cell& shown) {
-  if (model.unwritten) return shown.ch == ' ' && shown.bg == model.bg;
+  if (model.unwritten) {
+    return shown.ch == ' ' && shown.bg == model.bg && (renderer.blinks || !shown.blink);
+  }
   if (shown.unwritten && shown.blink) return false;
   return shown.ch == Face(renderer, model.ch) && shown.fg == model.fg &&
          shown.bg == model.bg && shown.blink == model.blink;
@@ -61,14 +63,19 @@ std::string ForegroundCode(uint8_t fg) {
   return std::to_string(fg < 8 ? 30 + kAnsiColour[fg] : 90 + kAnsiColour[fg - 8]);
 }
 
-std::string BackgroundCode(uint8_t bg) { return std::to_string(40 + kAnsiColour[bg & 7]); }
+std::string BackgroundCode(uint8_t bg, bool bright = false) {
+  return std::to_string((bright ? 100 : 40) + kAnsiColour[bg & 7]);
+}
 
 void SetPen(Renderer& renderer, Pen pen, std::string& out) {
   std::string codes;
   auto add = [&codes](const std::string& code) { codes += (codes.empty() ? "" : ";") + code; };
-  if (pen.blink != renderer.blink) add(pen.blink ? "5" : "25");
+  const bool blinkChanged = pen.blink != renderer.blink;
+  if (blinkChanged && renderer.blinks) add(pen.blink ? "5" : "25");
   if (pen.fg != renderer.fg) add(ForegroundCode(pen.fg));
-  if (pen.bg != renderer.bg) add(BackgroundCode(pen.bg));
+  if (pen.bg != renderer.bg || (blinkChanged && !renderer.blinks)) {
+    add(BackgroundCode(pen.bg, pen.blink && !renderer.blinks));
+  }
   if (codes.empty()) return;
   out += "\x1b[" + codes + "m";
   renderer.fg = pen.fg;
@@ -167,7 +174,7 @@ void DrawCell(Renderer& renderer, const Screen& screen, int line, int column, st
   MoveTo(renderer, screen, line, column, out);
   // An unwritten blank needs only its background: the pen keeps the rest.
   if (model.unwritten) {
-    SetPen(renderer, Pen{renderer.fg, model.bg, renderer.blink}, out);
+    SetPen(renderer, Pen{renderer.fg, model.bg, renderer.blink && renderer.blinks}, out);
   } else {
     SetPen(renderer, Pen{model.fg, model.bg, model.blink}, out);
   }
@@ -195,12 +202,14 @@ void DrawLines(Renderer& renderer, const Screen& screen, uint32_t lines, std::st
 // line 25 keeps for the rest of the run.
 void ClearTerminal(Renderer& renderer, const Screen& screen, std::string& out) {
   const Cell& colours = CellAt(screen, kLines, 1);
+  // Without blinking, blanks show no blink: the clear's background stays dark.
+  const bool blink = colours.blink && renderer.blinks;
   out += "\x1b[0;";
-  if (colours.blink) out += "5;";
+  if (blink) out += "5;";
   out += ForegroundCode(colours.fg) + ";" + BackgroundCode(colours.bg) + "m\x1b[2J\x1b[H";
   renderer.fg = colours.fg;
   renderer.bg = colours.bg;
-  renderer.blink = colours.blink;
+  renderer.blink = blink;
   for (auto& row : renderer.shown) row.fill(TerminalBlank(renderer));
   renderer.line = 1;
   renderer.column = 1;

@@ -16,6 +16,7 @@ struct Renderer {
   bool blink = false;
   bool cursorVisible = false;
   bool utf8 = true;
+  bool blinks = true;       // false: the blink shows as a bright background, as on a PC
   const CodePage* codePage = nullptr;
 };
 

@@ -14,6 +14,9 @@ std::string Start();
 /// True when the terminal takes UTF-8 (bytes are then shown as code page glyphs).
 bool Utf8();
 
+/// False where the terminal is known to show blinking text steadily.
+bool Blinks();
+
 /// Writes the bytes with one write(2); errors are ignored (the next read ends the run).
 void Write(std::string_view bytes);
 

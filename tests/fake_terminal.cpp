@@ -87,6 +87,7 @@ namespace term {
 
 std::string Start() { return ""; }
 bool Utf8() { return true; }
+bool Blinks() { return true; }
 
 void Write(std::string_view bytes) {
   Fake().output += bytes;
