@@ -10,7 +10,7 @@
 //     ESC[?25l       cursor hidden
 //     ESC[10;800]    Linux console only: the bell at 800 Hz
 //     ESC[11;247]    Linux console only: the bell lasts 247 ms
-//   the tone:
+//   the tone, where no sound device plays it (terminal_sound.cpp), or on the Linux console:
 //     BEL (0x07)
 //   end (Restore, and the signals that end or stop the program):
 //     ESC[0m         attributes reset
@@ -39,6 +39,7 @@
 #include <system_error>
 #include <thread>
 
+#include "console/terminal_sound.h"
 
 namespace {
 
@@ -338,12 +339,16 @@ bool StartThread(void (*body)()) {
 }
 
 void PlayTone() {
+  // The Linux console's bell is set to the tone's pitch and length.
+  if (!linuxConsole && SoundTone()) return;
   {
     std::lock_guard lock(writeMutex);
     WriteAll("\a", 1);
   }
   std::this_thread::sleep_for(kToneLength);
 }
+
+void ToneIdle() { SoundIdle(); }
 
 void NoteCursor(int line, int column) {
   cursorLine = line;

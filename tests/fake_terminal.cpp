@@ -24,6 +24,7 @@ struct FakeTerminal {
 
 // The tone thread counts here while the test thread reads.
 std::atomic<int> tonesPlayed{0};
+std::atomic<int> toneIdles{0};
 std::atomic<bool> breakPending{false};
 
 struct ToneGate {
@@ -51,6 +52,7 @@ namespace fake {
 void Reset() {
   Fake() = FakeTerminal{};
   tonesPlayed = 0;
+  toneIdles = 0;
   breakPending = false;
 }
 
@@ -66,6 +68,7 @@ std::string TakeOutput() {
 
 int WriteCount() { return Fake().writes; }
 int TonesPlayed() { return tonesPlayed; }
+int ToneIdles() { return toneIdles; }
 
 void HoldTones(bool held) {
   std::lock_guard lock(Gate().mutex);
@@ -130,6 +133,8 @@ void PlayTone() {
   Gate().sounding = false;
   ++tonesPlayed;
 }
+void ToneIdle() { ++toneIdles; }
+
 void NoteCursor(int, int) {}
 
 void Restore(int line, int column) {

@@ -22,6 +22,8 @@ void BreakOnChunk(int chunk);
 std::string TakeOutput();
 int WriteCount();
 int TonesPlayed();
+/// How often the tone thread found no tone waiting after one.
+int ToneIdles();
 /// While held, a tone that starts sounding does not end (the player thread waits).
 void HoldTones(bool held);
 /// True once a held tone has started sounding.

@@ -4,6 +4,7 @@ import fcntl
 import os
 import select
 import struct
+import tempfile
 import termios
 import time
 import unittest
@@ -19,7 +20,12 @@ def run_with_a_bell(term):
     """Runs the program on a fresh 80x25 pseudo-terminal; types a bell, then ends the line."""
     master, slave = os.openpty()
     fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-    env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM=term)
+    # No sound device, whatever the machine has: the bell is what is left.
+    config = tempfile.NamedTemporaryFile("w", prefix="primeseek-bell-", suffix=".conf")
+    config.write("pcm.!default { type hw card 31 }\n")
+    config.flush()
+    env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM=term,
+               ALSA_CONFIG_PATH=config.name)
     actions = [(os.POSIX_SPAWN_OPEN, 0, os.ttyname(slave), os.O_RDWR, 0),
                (os.POSIX_SPAWN_DUP2, 0, 1), (os.POSIX_SPAWN_DUP2, 0, 2)]
     pid = os.posix_spawn(PROGRAM, [PROGRAM], env, file_actions=actions, setsid=True)
@@ -42,6 +48,7 @@ def run_with_a_bell(term):
             out += chunk
     _, status = os.waitpid(pid, 0)
     os.close(master)
+    config.close()
     return bytes(out), status
 
 
