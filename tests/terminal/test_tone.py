@@ -39,7 +39,8 @@ class Run:
         program = os.path.join(BIN, "primeseek")
         env = {k: v for k, v in os.environ.items()
                if k not in ("LC_ALL", "SSH_CONNECTION", "SSH_TTY")}
-        env.update(LANG="C.UTF-8", TERM="xterm-256color", **environment)
+        env.update(LANG="C.UTF-8", TERM="xterm-256color")
+        env.update(environment)
         actions = [(os.POSIX_SPAWN_OPEN, 0, os.ttyname(slave), os.O_RDWR, 0),
                    (os.POSIX_SPAWN_DUP2, 0, 1), (os.POSIX_SPAWN_DUP2, 0, 2)]
         cwd = os.getcwd()
