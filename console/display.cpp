@@ -33,9 +33,11 @@ void Flush() {
 
 }  // namespace
 
-void StartDisplay(const CodePage& page, bool utf8, bool blinks) {
+void StartDisplay(const CodePage& page, bool utf8, const TerminalCharset* charset,
+                  bool blinks) {
   State().renderer.codePage = &page;
   State().renderer.utf8 = utf8;
+  State().renderer.charset = charset;
   State().renderer.blinks = blinks;
 }
 

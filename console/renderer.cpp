@@ -29,14 +29,10 @@ const CodePage& PageOf(const Renderer& renderer) {
 }
 
 // What the terminal shows for a model byte; shown cells hold this, so that bytes
-// that look alike compare equal. Without UTF-8 the terminal gets the bytes as they
-// are, except the C0 and C1 control ranges and DEL, which it would act on, and 0xFF,
-// which both code pages show as a no-break space and some terminals drop.
+// that look alike compare equal.
 uint8_t Face(const Renderer& renderer, uint8_t byte) {
   if (byte == 0) return ' ';
-  if (renderer.utf8) return byte;
-  if (byte < 0x20 || (byte >= 0x7F && byte < 0xA0)) return '?';
-  return byte == 0xFF ? ' ' : byte;
+  return renderer.utf8 ? byte : renderer.charset->face[byte];
 }
 
 // What a model cell shows as: an unwritten blank is a blank whatever byte it holds.
@@ -45,7 +41,7 @@ uint8_t FaceOf(const Renderer& renderer, const Cell& model) {
 }
 
 std::string Glyph(const Renderer& renderer, uint8_t face) {
-  if (!renderer.utf8) return std::string(1, static_cast<char>(face));
+  if (!renderer.utf8) return renderer.charset->shown[face];
   return GlyphUtf8(PageOf(renderer), face);
 }
 

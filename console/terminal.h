@@ -12,7 +12,16 @@ namespace term {
 std::string Start();
 
 /// True when the terminal takes UTF-8 (bytes are then shown as code page glyphs).
+/// Known before Start, like the three below: the locale decides.
 bool Utf8();
+
+/// The name of the locale's character set, in which the terminal takes text.
+std::string Charset();
+/// The bytes that show the character in that character set; empty where it has none.
+std::string Encode(char32_t character);
+/// The character that one typed byte stands for on its own; 0 where it stands for none
+/// (a byte of a longer sequence, as in UTF-8, or no character at all).
+char32_t DecodeByte(uint8_t byte);
 
 /// False where the terminal is known to show blinking text steadily.
 bool Blinks();

@@ -51,7 +51,6 @@ constexpr auto kToneLength = std::chrono::milliseconds(247);
 termios savedModes{};
 termios rawModes{};
 bool linuxConsole = false;
-bool utf8 = false;
 std::atomic<bool> taken{false};      // raw mode and the start sequence are in force
 std::atomic<bool> suspended{false};  // given back for a stop from outside
 std::atomic<bool> resizePending{false};
@@ -266,7 +265,6 @@ std::string Start() {
   }
   const char* termName = getenv("TERM");
   linuxConsole = termName != nullptr && strcmp(termName, "linux") == 0;
-  utf8 = LocaleIsUtf8();
   rawModes = RawModes(savedModes);
   InstallSignalHandlers();
   if (tcsetattr(STDIN_FILENO, TCSADRAIN, &rawModes) != 0) {
@@ -278,7 +276,7 @@ std::string Start() {
   return {};
 }
 
-bool Utf8() { return utf8; }
+bool Utf8() { return LocaleIsUtf8(); }
 
 void Write(std::string_view bytes) {
   std::lock_guard lock(writeMutex);

@@ -1,20 +1,17 @@
 """The tone on a sound device: ALSA's default PCM made a WAV file over the null device by a
 configuration of the test's own, and the recorded samples checked."""
 
-import fcntl
 import os
-import select
 import shutil
 import struct
 import tempfile
-import termios
-import time
 import unittest
 import wave
 
+from pty_run import PtyRun
+
 BIN = os.environ.get("PRIMESEEK_BIN", "")
 TABLE = os.environ.get("PRIMESEEK_TABLE", "")
-DEADLINE = 30.0  # seconds; generous for the sanitizer build
 MENU = b"GIA EISAGVGh ARIUMOy PAThSTE 2"
 TONE_HZ = 1193182 / 1492
 TONE_S = 144 * 2048 / 1193182
@@ -28,92 +25,24 @@ RECORDING = """pcm.!default {
 NO_DEVICE = "pcm.!default { type hw card 31 }\n"
 
 
-class Run:
-    """primeseek on a fresh 80x25 pseudo-terminal, its controlling terminal, in a folder
-    with the table; every byte it writes is kept."""
-
-    def __init__(self, folder, environment):
-        shutil.copyfile(TABLE, os.path.join(folder, "PR.999"))
-        self.master, slave = os.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        program = os.path.join(BIN, "primeseek")
-        env = {k: v for k, v in os.environ.items()
-               if k not in ("LC_ALL", "SSH_CONNECTION", "SSH_TTY")}
-        env.update(LANG="C.UTF-8", TERM="xterm-256color")
-        env.update(environment)
-        actions = [(os.POSIX_SPAWN_OPEN, 0, os.ttyname(slave), os.O_RDWR, 0),
-                   (os.POSIX_SPAWN_DUP2, 0, 1), (os.POSIX_SPAWN_DUP2, 0, 2)]
-        cwd = os.getcwd()
-        os.chdir(folder)
-        try:
-            self.pid = os.posix_spawn(program, [program], env, file_actions=actions,
-                                      setsid=True)
-        finally:
-            os.chdir(cwd)
-        os.close(slave)
-        self.out = bytearray()
-        self.status = None
-
-    def pump(self, seconds):
-        """Reads for the given time, or until the program has ended; False once ended."""
-        end = time.monotonic() + seconds
-        while time.monotonic() < end:
-            ready, _, _ = select.select([self.master], [], [], 0.05)
-            if not ready:
-                continue
-            try:
-                chunk = os.read(self.master, 65536)
-            except OSError:
-                chunk = b""
-            if not chunk:
-                return False
-            self.out += chunk
-        return True
-
-    def wait_for(self, text):
-        end = time.monotonic() + DEADLINE
-        while text not in self.out:
-            if time.monotonic() > end or not self.pump(0.1):
-                raise AssertionError("no %r in %r" % (text, bytes(self.out[-300:])))
-
-    def type(self, data):
-        os.write(self.master, data)
-
-    def maps_sound_library(self):
-        with open("/proc/%d/maps" % self.pid) as maps:
-            return "libasound.so.2" in maps.read()
-
-    def end(self):
-        """Presses the break key and a key, at which the menu ends; returns the seconds
-        until the program has ended."""
-        start = time.monotonic()
-        self.type(b"\x1c")
-        self.pump(0.1)
-        self.type(b"\r")
-        while self.pump(0.1) and time.monotonic() - start < DEADLINE:
-            pass
-        _, self.status = os.waitpid(self.pid, 0)
-        os.close(self.master)
-        return time.monotonic() - start
-
-
 def beep_in_menu(test, count, environment):
     """Runs primeseek, types count wrong keys at the menu (a tone each), and ends it.
-    Returns the run and the seconds from the keys to the end."""
+    The run's ended_after: the seconds from the keys to the end."""
     folder = tempfile.mkdtemp(prefix="primeseek-tone-")
     test.addCleanup(shutil.rmtree, folder, True)
     config = os.path.join(folder, "asound.conf")
     with open(config, "w") as text:
         text.write(environment.pop("config").replace("WAV", os.path.join(folder, "out.wav")))
-    run = Run(folder, dict(environment, ALSA_CONFIG_PATH=config))
+    shutil.copyfile(TABLE, os.path.join(folder, "PR.999"))
+    run = PtyRun(os.path.join(BIN, "primeseek"), folder,
+                 dict(environment, ALSA_CONFIG_PATH=config))
     run.folder = folder
     run.wait_for(MENU)
-    test.assertFalse(run.maps_sound_library(), "the library is loaded only for a tone")
-    start = time.monotonic()
+    test.assertFalse(run.maps_library("libasound.so.2"), "loaded only for the first tone")
     run.type(b"x" * count)
     run.pump(0.15)
     run.ended_after = run.end() + 0.15
-    test.assertEqual(os.waitstatus_to_exitcode(run.status), 0)
+    test.assertEqual(run.status, 0)
     return run
 
 

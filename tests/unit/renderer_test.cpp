@@ -6,13 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/charsets.h"
+
 namespace {
 
 // A model and a renderer that has already shown the start-up clear.
 struct Console {
-  explicit Console(int codePage = 437, bool utf8 = true, bool blinks = true) {
+  explicit Console(int codePage = 437, bool utf8 = true, bool blinks = true)
+      : charset(PageItself(CodePageFor(codePage))) {
     renderer.codePage = &CodePageFor(codePage);
     renderer.utf8 = utf8;
+    renderer.charset = &charset;
     renderer.blinks = blinks;
     ScreenClear(screen);
     Render(renderer, screen, false);
@@ -22,6 +26,7 @@ struct Console {
     return Render(renderer, screen, showCursor);
   }
   void Colours(int foreground, int background) { ScreenSetColours(screen, foreground, background); }
+  TerminalCharset charset;  // without UTF-8, a terminal that takes the code page's bytes
   Screen screen;
   Renderer renderer;
 };
