@@ -106,14 +106,12 @@ bool OpenDevice() {
 
 // The frames of the next tone, a square wave that goes on in phase from the one before.
 // Tone lengths are rounded so that n tones together last n times 0.247 s to a frame.
-std::array<int16_t, 16384> toneFrames;
-
-unsigned long NextTone() {
-  const auto end = static_cast<uint64_t>(std::llround((device.tonesWritten + 1) * kToneSeconds * kRate));
-  const unsigned long count = end - device.framesWritten;
+unsigned long NextTone(std::array<int16_t, 16384>& frames) {
+  const double end = std::round((device.tonesWritten + 1) * kToneSeconds * kRate);
+  const auto count = static_cast<unsigned long>(end) - device.framesWritten;
   for (unsigned long i = 0; i < count; ++i) {
     const double cycles = static_cast<double>(device.framesWritten + i) * kToneFrequency / kRate;
-    toneFrames[i] = cycles - std::floor(cycles) < 0.5 ? kAmplitude : -kAmplitude;
+    frames[i] = cycles - std::floor(cycles) < 0.5 ? kAmplitude : -kAmplitude;
   }
   return count;
 }
@@ -141,9 +139,10 @@ void CloseDevice() {
 }  // namespace
 
 bool SoundTone() {
+  static std::array<int16_t, 16384> frames;  // a tone and a little more
   if (!OpenDevice()) return false;
-  const unsigned long count = NextTone();
-  if (!WriteFrames(toneFrames.data(), count)) {
+  const unsigned long count = NextTone(frames);
+  if (!WriteFrames(frames.data(), count)) {
     CloseDevice();
     device.state = Device::kUnavailable;
     return false;

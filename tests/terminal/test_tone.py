@@ -1,6 +1,7 @@
 """The tone on a sound device: ALSA's default PCM made a WAV file over the null device by a
 configuration of the test's own, and the recorded samples checked."""
 
+import ctypes.util
 import os
 import shutil
 import struct
@@ -62,6 +63,8 @@ class ToneTest(unittest.TestCase):
     def setUp(self):
         if not BIN or not TABLE:
             self.fail("PRIMESEEK_BIN and PRIMESEEK_TABLE must be set (run through ctest)")
+        if ctypes.util.find_library("asound") is None:
+            self.fail("the sound library libasound.so.2 (package libasound2) is needed")
 
     def recorded(self, run):
         with wave.open(os.path.join(run.folder, "out.wav")) as recording:
