@@ -49,6 +49,7 @@ std::string Utf8Of(char32_t point) {
 std::atomic<int> tonesPlayed{0};
 std::atomic<int> toneIdles{0};
 std::atomic<bool> breakPending{false};
+bool blinks = true;
 
 struct ToneGate {
   std::mutex mutex;
@@ -77,12 +78,15 @@ void Reset() {
   TheCharset() = FakeCharset{};
   tonesPlayed = 0;
   toneIdles = 0;
+  blinks = true;
   breakPending = false;
 }
 
 void UseCharset(std::string_view name, const std::map<char32_t, uint8_t>& upper) {
   TheCharset() = FakeCharset{std::string(name), upper};
 }
+
+void SetBlinks(bool shown) { blinks = shown; }
 
 void Feed(std::string_view bytes) { Fake().chunks.emplace_back(bytes); }
 void BreakOnChunk(int chunk) { Fake().breakChunk = chunk; }
@@ -136,7 +140,7 @@ char32_t DecodeByte(uint8_t byte) {
   }
   return 0;
 }
-bool Blinks() { return true; }
+bool Blinks() { return blinks; }
 
 void Write(std::string_view bytes) {
   Fake().output += bytes;

@@ -17,6 +17,8 @@ void Reset();
 /// From now on the terminal takes the named character set of one byte a character:
 /// ASCII and the given characters above it (until the next Reset).
 void UseCharset(std::string_view name, const std::map<char32_t, uint8_t>& upper);
+/// Whether the terminal shows blinking text (it does until the next Reset).
+void SetBlinks(bool blinks);
 /// Queues one chunk of input; each chunk comes back from one ReadInput.
 void Feed(std::string_view bytes);
 /// Presses the break key now.
