@@ -72,10 +72,13 @@ bool LoadAlsa(Alsa& alsa) {
          Find(library, "snd_lib_error_set_handler", alsa.setErrorHandler);
 }
 
-// A tone played here would sound at a machine nobody sits at.
-bool RemoteSession() {
-  return std::getenv("SSH_CONNECTION") != nullptr || std::getenv("SSH_TTY") != nullptr;
+bool Named(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
 }
+
+// A tone played here would sound at a machine nobody sits at.
+bool RemoteSession() { return Named("SSH_CONNECTION") || Named("SSH_TTY"); }
 
 bool OpenDevice() {
   if (device.state == Device::kUntried) {

@@ -4,7 +4,6 @@
 
 #include "console/console.h"
 #include "console/ending.h"
-#include "console/errors.h"
 #include "console/input.h"
 #include "console/output.h"
 

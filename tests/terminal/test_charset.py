@@ -8,10 +8,8 @@ import subprocess
 import tempfile
 import unittest
 
-from pty_run import PtyRun
+from primeseek_harness import PtyProgram, program_path, require_tool, table_path
 
-BIN = os.environ.get("PRIMESEEK_BIN", "")
-TABLE = os.environ.get("PRIMESEEK_TABLE", "")
 GREEK = "iso-8859-7"
 REFUSAL = (b"primeseek737: the locale's character set ANSI_X3.4-1968 cannot show "
            b"Greek letters\r\n")
@@ -19,60 +17,60 @@ REFUSAL = (b"primeseek737: the locale's character set ANSI_X3.4-1968 cannot show
 
 class CharsetTest(unittest.TestCase):
     def setUp(self):
-        if not BIN or not TABLE:
-            self.fail("PRIMESEEK_BIN and PRIMESEEK_TABLE must be set (run through ctest)")
-        self.folder = tempfile.mkdtemp(prefix="primeseek-charset-")
-        self.addCleanup(shutil.rmtree, self.folder, True)
-        shutil.copyfile(TABLE, os.path.join(self.folder, "PR.999"))
+        self.folder = self.enterContext(tempfile.TemporaryDirectory())
+        shutil.copyfile(table_path(), os.path.join(self.folder, "PR.999"))
 
-    def run_program(self, program, environment):
-        run = PtyRun(os.path.join(BIN, program), self.folder, environment)
-        self.addCleanup(lambda: run.status is not None or run.wait_end())
-        return run
+    def start(self, program, environment):
+        return self.enterContext(PtyProgram([program_path(program)], self.folder, environment))
 
     def greek_locale(self):
         """The locale el_GR.ISO-8859-7 in a folder of the test's own (LOCPATH)."""
+        require_tool("localedef", "locales")
         locales = os.path.join(self.folder, "locales")
         os.mkdir(locales)
         made = subprocess.run(["localedef", "-i", "el_GR", "-f", "ISO-8859-7",
                                os.path.join(locales, "el_GR.ISO-8859-7")],
                               capture_output=True, text=True)
-        self.assertEqual(made.returncode, 0, made.stderr)
+        self.assertEqual(made.returncode, 0, "localedef (package locales): " + made.stderr)
         return {"LOCPATH": locales, "LANG": "el_GR.ISO-8859-7"}
 
+    def end(self, program):
+        program.send(b"\x1c")  # the break key, and a key, at which the menu ends
+        program.drain(0.1)
+        program.send(b"\r")
+        return program.read_to_end()
+
     def test_the_greek_shows_and_is_typed_in_iso_8859_7(self):
-        run = self.run_program("primeseek737", self.greek_locale())
-        for text in ("Οδηγίες:",
-                     "Με την εντολή GWBASIC/S:256 φορτώστε τη basic και μετά τούτο το πρόγραμμα",
-                     "ΓΙΑ ΕΙΣΑΓΩΓΗ ΑΡΙΘΜΟΥ ΠΑΤΗΣΤΕ 2"):
-            run.wait_for(text.encode(GREEK))
-        run.pump(0.2)
+        program = self.start("primeseek737", self.greek_locale())
+        program.wait_for_all([text.encode(GREEK) for text in (
+            "Οδηγίες:",
+            "Με την εντολή GWBASIC/S:256 φορτώστε τη basic και μετά τούτο το πρόγραμμα",
+            "ΓΙΑ ΕΙΣΑΓΩΓΗ ΑΡΙΘΜΟΥ ΠΑΤΗΣΤΕ 2")])
+        program.drain()
         # Nothing of UTF-8 or of the code page's own bytes: each Greek letter one byte.
-        self.assertNotIn(b"\xce", run.out)
-        self.assertNotIn(b"\x80", run.out)
-        run.type(b"1")
-        prompt = run.wait_for("ΔΕΙΚΤΗΣ=".encode(GREEK))
+        self.assertNotIn(b"\xce", program.out)
+        self.assertNotIn(b"\x80", program.out)
+        program.send(b"1")
+        prompt = program.wait_for("ΔΕΙΚΤΗΣ=".encode(GREEK))
         # Greek typed in the locale is echoed back in it; a sign that code page 737 has
         # not (the dialytika with tonos) shows as '?'.
-        run.type("αβάΩ΅".encode(GREEK))
-        run.wait_for("αβάΩ?".encode(GREEK), prompt)
-        run.end()
-        self.assertEqual(run.status, 0)
+        program.send("αβάΩ΅".encode(GREEK))
+        program.wait_for("αβάΩ?".encode(GREEK), prompt)
+        self.assertEqual(self.end(program), 0)
 
     def test_a_locale_without_greek_letters_refuses_to_start_with_one_line(self):
         for name, environment in [("C", {"LANG": "C"}),
                                   ("unknown locale", {"LANG": "xx_YY.NOSUCH"})]:
             with self.subTest(name):
-                run = self.run_program("primeseek737", environment)
-                self.assertEqual(run.wait_end(), 2)
-                self.assertEqual(bytes(run.out), REFUSAL)
+                program = self.start("primeseek737", environment)
+                self.assertEqual(program.read_to_end(), 2)
+                self.assertEqual(bytes(program.out), REFUSAL)
 
     def test_the_latin_texts_run_in_the_c_locale(self):
-        run = self.run_program("primeseek", {"LANG": "C"})
-        run.wait_for(b"GIA EISAGVGh ARIUMOy PAThSTE 2")
-        run.end()
-        self.assertEqual(run.status, 0)
-        self.assertFalse(any(byte >= 0x80 for byte in run.out), "ASCII only")
+        program = self.start("primeseek", {"LANG": "C"})
+        program.wait_for(b"GIA EISAGVGh ARIUMOy PAThSTE 2")
+        self.assertEqual(self.end(program), 0)
+        self.assertFalse(any(byte >= 0x80 for byte in program.out), "ASCII only")
 
 
 if __name__ == "__main__":

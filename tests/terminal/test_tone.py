@@ -6,14 +6,12 @@ import os
 import shutil
 import struct
 import tempfile
+import time
 import unittest
 import wave
 
-from pty_run import PtyRun
+from primeseek_harness import LATIN, PtyProgram, program_path, table_path
 
-BIN = os.environ.get("PRIMESEEK_BIN", "")
-TABLE = os.environ.get("PRIMESEEK_TABLE", "")
-MENU = b"GIA EISAGVGh ARIUMOy PAThSTE 2"
 TONE_HZ = 1193182 / 1492
 TONE_S = 144 * 2048 / 1193182
 RECORDING = """pcm.!default {
@@ -24,27 +22,7 @@ RECORDING = """pcm.!default {
 }
 """
 NO_DEVICE = "pcm.!default { type hw card 31 }\n"
-
-
-def beep_in_menu(test, count, environment):
-    """Runs primeseek, types count wrong keys at the menu (a tone each), and ends it.
-    The run's ended_after: the seconds from the keys to the end."""
-    folder = tempfile.mkdtemp(prefix="primeseek-tone-")
-    test.addCleanup(shutil.rmtree, folder, True)
-    config = os.path.join(folder, "asound.conf")
-    with open(config, "w") as text:
-        text.write(environment.pop("config").replace("WAV", os.path.join(folder, "out.wav")))
-    shutil.copyfile(TABLE, os.path.join(folder, "PR.999"))
-    run = PtyRun(os.path.join(BIN, "primeseek"), folder,
-                 dict(environment, ALSA_CONFIG_PATH=config))
-    run.folder = folder
-    run.wait_for(MENU)
-    test.assertFalse(run.maps_library("libasound.so.2"), "loaded only for the first tone")
-    run.type(b"x" * count)
-    run.pump(0.15)
-    run.ended_after = run.end() + 0.15
-    test.assertEqual(run.status, 0)
-    return run
+LOCAL = {"SSH_CONNECTION": "", "SSH_TTY": ""}  # whatever the shell that runs the tests has
 
 
 def half_periods(samples):
@@ -61,13 +39,35 @@ def half_periods(samples):
 
 class ToneTest(unittest.TestCase):
     def setUp(self):
-        if not BIN or not TABLE:
-            self.fail("PRIMESEEK_BIN and PRIMESEEK_TABLE must be set (run through ctest)")
         if ctypes.util.find_library("asound") is None:
             self.fail("the sound library libasound.so.2 (package libasound2) is needed")
 
-    def recorded(self, run):
-        with wave.open(os.path.join(run.folder, "out.wav")) as recording:
+    def beep_in_menu(self, count, config, environment=None):
+        """Runs primeseek, types count wrong keys at the menu (a tone each), then the break
+        key and a key, at which the menu ends. Returns the program, the folder and the
+        seconds from the keys to the end."""
+        folder = self.enterContext(tempfile.TemporaryDirectory())
+        shutil.copyfile(table_path(), os.path.join(folder, "PR.999"))
+        path = os.path.join(folder, "asound.conf")
+        with open(path, "w") as text:
+            text.write(config.replace("WAV", os.path.join(folder, "out.wav")))
+        program = self.enterContext(PtyProgram(
+            [program_path("primeseek")], folder,
+            dict(LOCAL, ALSA_CONFIG_PATH=path, **(environment or {}))))
+        program.wait_for(LATIN.raw("MenuLineNumber"))
+        with open("/proc/%d/maps" % program.pid) as maps:
+            self.assertNotIn("libasound", maps.read(), "loaded only for the first tone")
+        start = time.monotonic()
+        program.send(b"x" * count)
+        time.sleep(0.15)
+        program.send(b"\x1c")
+        time.sleep(0.1)
+        program.send(b"\r")
+        self.assertEqual(program.read_to_end(), 0)
+        return program, folder, time.monotonic() - start
+
+    def recorded(self, folder):
+        with wave.open(os.path.join(folder, "out.wav")) as recording:
             self.assertEqual((recording.getnchannels(), recording.getsampwidth()), (1, 2))
             rate = recording.getframerate()
             frames = recording.readframes(recording.getnframes())
@@ -76,9 +76,9 @@ class ToneTest(unittest.TestCase):
     def test_one_tone_and_three_queued_tones_play_on_the_device(self):
         for count in (1, 3):
             with self.subTest(tones=count):
-                run = beep_in_menu(self, count, {"config": RECORDING})
-                self.assertNotIn(b"\x07", run.out, "no bell while the device plays")
-                rate, samples = self.recorded(run)
+                program, folder, took = self.beep_in_menu(count, RECORDING)
+                self.assertNotIn(b"\x07", program.out, "no bell while the device plays")
+                rate, samples = self.recorded(folder)
                 seconds = len(samples) / rate
                 print("%d tone(s): %d frames at %d Hz, %.4f s" % (count, len(samples), rate,
                                                                   seconds))
@@ -96,19 +96,18 @@ class ToneTest(unittest.TestCase):
                                                                    len(inner)))
                 self.assertAlmostEqual(frequency, TONE_HZ, delta=TONE_HZ * 0.01)
                 # The end waits until the last tone has sounded.
-                self.assertGreater(run.ended_after, count * TONE_S - 0.02)
+                self.assertGreater(took, count * TONE_S - 0.02)
 
     def test_the_bell_rings_where_no_device_opens_the_session_is_remote_or_on_linux(self):
-        cases = [("no device", {"config": NO_DEVICE}),
-                 ("remote session", {"config": RECORDING, "SSH_CONNECTION": "1 2 3 4"}),
-                 ("remote terminal", {"config": RECORDING, "SSH_TTY": "/dev/pts/9"}),
-                 ("Linux console, its bell set to the tone", {"config": RECORDING,
-                                                               "TERM": "linux"})]
-        for name, environment in cases:
+        cases = [("no device", NO_DEVICE, {}),
+                 ("remote session", RECORDING, {"SSH_CONNECTION": "10.0.0.1 22 10.0.0.2 22"}),
+                 ("remote terminal", RECORDING, {"SSH_TTY": "/dev/pts/9"}),
+                 ("Linux console, its bell set to the tone", RECORDING, {"TERM": "linux"})]
+        for name, config, environment in cases:
             with self.subTest(name):
-                run = beep_in_menu(self, 3, environment)
-                self.assertEqual(run.out.count(b"\x07"), 3)
-                self.assertFalse(os.path.exists(os.path.join(run.folder, "out.wav")))
+                program, folder, _ = self.beep_in_menu(3, config, environment)
+                self.assertEqual(program.out.count(b"\x07"), 3)
+                self.assertFalse(os.path.exists(os.path.join(folder, "out.wav")))
 
 
 if __name__ == "__main__":
