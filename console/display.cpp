@@ -40,9 +40,12 @@ void Flush() {
 
 }  // namespace
 
-void StartDisplay(const CodePage& page, bool utf8) {
+void StartDisplay(const CodePage& page, bool utf8, const TerminalCharset* charset,
+                  bool blinks) {
   State().renderer.codePage = &page;
   State().renderer.utf8 = utf8;
+  State().renderer.charset = charset;
+  State().renderer.blinks = blinks;
 }
 
 void ResetDisplay() { State() = Display{}; }

@@ -11,7 +11,7 @@
 //     ESC[?25l       cursor hidden
 //     ESC[10;800]    Linux console only: the bell at 800 Hz
 //     ESC[11;247]    Linux console only: the bell lasts 247 ms
-//   the tone:
+//   the tone, where no sound device plays it (terminal_sound.cpp), or on the Linux console:
 //     BEL (0x07)
 //   end (Restore, and the signals that end or stop the program):
 //     CAN (0x18)     cancels a sequence that the signal cut short
@@ -46,6 +46,7 @@
 #include <system_error>
 #include <thread>
 
+#include "console/terminal_sound.h"
 #include "console/terminal_state.h"
 
 namespace {
@@ -67,7 +68,6 @@ constexpr char kCancel = 0x18;
 termios savedModes{};
 termios rawModes{};
 bool linuxConsole = false;
-bool utf8 = false;
 std::atomic<Hold> hold{Hold::kUntaken};
 std::atomic<bool> startPending{false};   // the next write sends the start sequence first
 std::atomic<bool> cancelPending{false};  // a write was cut short inside its bytes
@@ -420,7 +420,6 @@ std::string Start() {
   }
   const char* termName = getenv("TERM");
   linuxConsole = termName != nullptr && strcmp(termName, "linux") == 0;
-  utf8 = LocaleIsUtf8();
   rawModes = RawModes(savedModes);
   NoteWindowSize();
   InstallSignalHandlers();
@@ -436,7 +435,7 @@ std::string Start() {
   return {};
 }
 
-bool Utf8() { return utf8; }
+bool Utf8() { return LocaleIsUtf8(); }
 
 void Write(std::string_view bytes) {
   std::lock_guard lock(writeMutex);
@@ -517,12 +516,16 @@ bool StartThread(void (*body)()) {
 }
 
 void PlayTone() {
+  // The Linux console's bell is set to the tone's pitch and length.
+  if (!linuxConsole && SoundTone()) return;
   {
     std::lock_guard lock(writeMutex);
     WriteAll("\a", 1);
   }
   std::this_thread::sleep_for(kToneLength);
 }
+
+void ToneIdle() { SoundIdle(); }
 
 void NoteCursor(int line, int column) {
   cursorLine = line;

@@ -6,13 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/charsets.h"
+
 namespace {
 
 // A model and a renderer that has already shown the start-up clear.
 struct Console {
-  explicit Console(int codePage = 437, bool utf8 = true) {
+  explicit Console(int codePage = 437, bool utf8 = true, bool blinks = true)
+      : charset(PageItself(CodePageFor(codePage))) {
     renderer.codePage = &CodePageFor(codePage);
     renderer.utf8 = utf8;
+    renderer.charset = &charset;
+    renderer.blinks = blinks;
     ScreenClear(screen);
     Render(renderer, screen, false);
   }
@@ -21,6 +26,7 @@ struct Console {
     return Render(renderer, screen, showCursor);
   }
   void Colours(int foreground, int background) { ScreenSetColours(screen, foreground, background); }
+  TerminalCharset charset;  // without UTF-8, a terminal that takes the code page's bytes
   Screen screen;
   Renderer renderer;
 };
@@ -92,6 +98,36 @@ TEST(Render, ColourChangesSendOnlyWhatChanged) {
   EXPECT_EQ(console.Write("D"), "\x1b[5;34mD");
   console.Colours(8, 0);
   EXPECT_EQ(console.Write("E"), "\x1b[25;90;40mE");
+}
+
+// A terminal that shows blinking text steadily gets what a PC shows with blinking off:
+// a bright background; the blink itself is never sent.
+TEST(Render, WithoutBlinkingTheBlinkIsABrightBackground) {
+  Console console(437, true, false);
+  console.Colours(23, 0);
+  EXPECT_EQ(console.Write("A"), "\x1b[100mA");
+  console.Colours(7, 0);
+  EXPECT_EQ(console.Write("B"), "\x1b[40mB");
+  console.Colours(14, 4);
+  EXPECT_EQ(console.Write("C"), "\x1b[93;41mC");
+  console.Colours(17, 4);
+  EXPECT_EQ(console.Write("D"), "\x1b[34;101mD");
+  console.Colours(8, 0);
+  EXPECT_EQ(console.Write("E"), "\x1b[90;40mE");
+  console.Colours(23, 1);
+  ScreenClear(console.screen);
+  // Blanks show no blink, so the cleared screen stays dark.
+  EXPECT_EQ(console.Write(""), "\x1b[0;37;44m\x1b[2J\x1b[H");
+}
+
+TEST(Render, WithoutBlinkingBlanksLeftByABrightScrollAreDarkened) {
+  Console console(437, true, false);
+  console.Colours(23, 0);
+  console.Write(std::string(23, '\n') + "x");
+  // The terminal fills the new line in the bright background in force; the model's
+  // blanks show none.
+  EXPECT_EQ(console.Write("\n"), "\n\r\x1b[40m" + std::string(80, ' '));
+  EXPECT_EQ(console.Write("  "), "\r\x1b[100m  ");
 }
 
 TEST(Render, AScrollUnderTheHighlightNeedsNoRedraw) {

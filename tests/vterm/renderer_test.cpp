@@ -12,6 +12,7 @@
 
 #include "console/codepage.h"
 #include "console/renderer.h"
+#include "tests/charsets.h"
 #include "tests/vterm_emulator.h"
 #include "console/screen.h"
 
@@ -20,9 +21,11 @@ namespace {
 int AnsiForeground(int fg) { return fg < 8 ? kAnsiForPc[fg] : 8 + kAnsiForPc[fg - 8]; }
 
 struct Harness {
-  explicit Harness(int codePage = 437, bool utf8 = true) : emulator(utf8) {
+  explicit Harness(int codePage = 437, bool utf8 = true)
+      : emulator(utf8), charset(PageItself(CodePageFor(codePage))) {
     renderer.codePage = &CodePageFor(codePage);
     renderer.utf8 = utf8;
+    renderer.charset = &charset;
   }
 
   void Render(bool showCursor = false) {
@@ -35,6 +38,7 @@ struct Harness {
   }
 
   Emulator emulator;
+  TerminalCharset charset;  // without UTF-8, a terminal that takes the code page's bytes
   Screen screen;
   Renderer renderer;
   bool shown = false;
