@@ -325,18 +325,24 @@ TEST(ErrorForErrno, SystemRefusalsMapOntoTheReportNumbers) {
 }
 
 // Opens the table as an unprivileged user, since the superuser may write anything, and
-// writes the report to stderr for the death test to match.
-void OpenWithoutPrivileges(const std::string& path) {
-  if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+// writes the report to stderr for the death test to match. The death test's child runs
+// the test afresh, with a scratch folder of its own: it takes its privileges back to
+// remove that folder, since it ends without the destructors.
+void OpenWithoutPrivileges(const std::string& path, const std::string& folder) {
+  const bool root = geteuid() == 0;
+  if (root && (setegid(65534) != 0 || seteuid(65534) != 0)) _exit(3);
   FreshRun();
   Table table;
+  int status = 4;
   try {
     OpenTable(table, path.c_str());
   } catch (const fake::ProgramEnded&) {
     std::fprintf(stderr, "[%s]\n", ReportRow().c_str());
-    _exit(0);
+    status = 0;
   }
-  _exit(4);
+  if (root && (seteuid(0) != 0 || setegid(0) != 0)) _exit(5);
+  std::filesystem::remove_all(folder);
+  _exit(status);
 }
 
 TEST_F(TableTest, AFileThatCannotBeOpenedForWritingIsError75AtTheOpen) {
@@ -344,13 +350,13 @@ TEST_F(TableTest, AFileThatCannotBeOpenedForWritingIsError75AtTheOpen) {
   Write(RecordBytes(10, 29));
   chmod(path.c_str(), 0444);
   chmod(folder.path.c_str(), 0755);
-  EXPECT_EXIT(OpenWithoutPrivileges(path), ::testing::ExitedWithCode(0),
+  EXPECT_EXIT(OpenWithoutPrivileges(path, folder.path), ::testing::ExitedWithCode(0),
               "\\[Error 75  at pgm-ctr: 110\\]");
   // A missing table in a folder that may not be written cannot be created.
   std::string missing = folder.File("locked/PR.999");
   std::filesystem::create_directory(folder.File("locked"));
   chmod(folder.File("locked").c_str(), 0555);
-  EXPECT_EXIT(OpenWithoutPrivileges(missing), ::testing::ExitedWithCode(0),
+  EXPECT_EXIT(OpenWithoutPrivileges(missing, folder.path), ::testing::ExitedWithCode(0),
               "\\[Error 75  at pgm-ctr: 110\\]");
   EXPECT_FALSE(std::filesystem::exists(missing));
 }
