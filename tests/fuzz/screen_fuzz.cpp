@@ -45,8 +45,9 @@ void CheckShown(const Emulator& emulator, const CodePage& page, const Screen& sc
   Check(emulator.cursorVisible == showCursor);
   if (!showCursor) return;
   const auto [line, column] = emulator.Cursor();
+  // While a scroll is pending the output position, and so the cursor, is line 24, column 1.
   Check(line == screen.line);
-  Check(column == (screen.scrollPending ? kColumns : screen.column));
+  Check(column == screen.column);
 }
 
 // Line 25 is a row of blanks in one colour, which only a clear (since the last
