@@ -172,7 +172,29 @@ const ExtendedKey* NumberedKey(int number) {
   }
 }
 
-Key CsiKey(const Sequence& sequence) {
+// ESC [ = c ; s k: a key exactly as a console that reports keys gives it, the code point
+// of its character (0: none) and its scan code.
+Key ReportedKey(const Sequence& sequence, const CodePage& page) {
+  std::array<char32_t, 2> numbers{};
+  size_t count = 1;
+  for (char c : sequence.parameters.substr(1)) {
+    if (c == ';' && count < numbers.size()) {
+      ++count;
+    } else if (c >= '0' && c <= '9') {
+      numbers[count - 1] = std::min<char32_t>(numbers[count - 1] * 10 + (c - '0'), 0x110000);
+    } else {
+      return kUnknownKey;
+    }
+  }
+  if (sequence.final != 'k' || count != 2 || numbers[1] > 255) return kUnknownKey;
+  const auto scan = static_cast<uint8_t>(numbers[1]);
+  if (numbers[0] < 0x80) return {static_cast<uint8_t>(numbers[0]), scan};
+  const int byte = ByteForCodePoint(page, numbers[0]);
+  return {static_cast<uint8_t>(byte < 0 ? '?' : byte), scan};
+}
+
+Key CsiKey(const Sequence& sequence, const CodePage& page) {
+  if (sequence.parameters.starts_with('=')) return ReportedKey(sequence, page);
   const auto parameters = Parameters(sequence.parameters);
   if (!parameters) return kUnknownKey;
   const int modifier = parameters->size() > 1 ? (*parameters)[1] : 1;
@@ -207,7 +229,8 @@ Key LinuxFunctionKey(uint8_t final) {
 }
 
 // bytes[0] is ESC, bytes[1] '[' or 'O'.
-std::optional<Key> DecodeIntroduced(std::string_view bytes, size_t& used, bool final) {
+std::optional<Key> DecodeIntroduced(std::string_view bytes, size_t& used, const CodePage& page,
+                                    bool final) {
   const bool linuxConsole = bytes[1] == '[' && bytes.size() > 2 && bytes[2] == '[';
   const Sequence sequence = linuxConsole ? ScanLinuxFunctionKey(bytes) : ScanSequence(bytes, 2);
   if (sequence.status == Sequence::kUnfinished && !final) return std::nullopt;
@@ -220,21 +243,22 @@ std::optional<Key> DecodeIntroduced(std::string_view bytes, size_t& used, bool f
   }
   used = sequence.length;
   if (linuxConsole) return LinuxFunctionKey(sequence.final);
-  return bytes[1] == '[' ? CsiKey(sequence) : Ss3Key(sequence);
+  return bytes[1] == '[' ? CsiKey(sequence, page) : Ss3Key(sequence);
 }
 
-std::optional<Key> DecodeEscape(std::string_view bytes, size_t& used, bool final) {
+std::optional<Key> DecodeEscape(std::string_view bytes, size_t& used, const CodePage& page,
+                                bool final) {
   if (bytes.size() == 1) {
     if (!final) return std::nullopt;
     used = 1;
     return kEscKey;
   }
   const auto next = static_cast<uint8_t>(bytes[1]);
-  if (next == '[' || next == 'O') return DecodeIntroduced(bytes, used, final);
+  if (next == '[' || next == 'O') return DecodeIntroduced(bytes, used, page, final);
   if (next == kEsc && bytes.size() == 2 && !final) return std::nullopt;
   if (next == kEsc && bytes.size() > 2 && (bytes[2] == '[' || bytes[2] == 'O')) {
     // Some terminals send Alt with an extended key as ESC before the key's own sequence.
-    const auto inner = DecodeIntroduced(bytes.substr(1), used, final);
+    const auto inner = DecodeIntroduced(bytes.substr(1), used, page, final);
     if (!inner) return std::nullopt;
     if (used < 3) {  // no complete sequence followed: the first ESC is a key of its own
       used = 1;
@@ -303,7 +327,7 @@ std::optional<Key> DecodeKey(std::string_view bytes, size_t& used, const CodePag
   used = 0;
   if (bytes.empty()) return std::nullopt;
   const auto first = static_cast<uint8_t>(bytes[0]);
-  if (first == kEsc) return DecodeEscape(bytes, used, final);
+  if (first == kEsc) return DecodeEscape(bytes, used, page, final);
   if (first >= 0x80 && utf8) return DecodeUtf8(bytes, used, page, final);
   used = 1;
   return AsciiKey(first);
