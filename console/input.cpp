@@ -1,40 +1,58 @@
 #include "console/input.h"
 
-#include "console/fatal.h"
+#include "console/display.h"
+#include "console/ending.h"
 #include "console/keyboard.h"
 #include "console/lineedit.h"
 #include "console/lineread.h"
 #include "console/output.h"
 
+namespace {
+
+// The input line of the latest line input and the item readers' position in it.
+struct InputState {
+  std::string line;
+  size_t readPosition = 0;
+};
+
+InputState& State() {
+  static InputState input;
+  return input;
+}
+
+// The next key of the line; the break and the end of input end the program.
+Key NextLineKey() {
+  for (;;) {
+    CheckBreak();
+    switch (WaitKeyboard(true)) {
+      case KeyEvent::kKey:
+        return TakeKey();
+      case KeyEvent::kClosed:
+        EndProgram();
+      case KeyEvent::kBreak:
+      case KeyEvent::kNone:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
 void InputLine(std::string_view prompt, bool questionMark, bool stayOnLine) {
   WriteText(prompt);
   if (questionMark) WriteText("? ");
   LineEditor editor;
-  ShowCursor(true);
-  for (;;) {
-    CheckBreak();
-    if (!KeyWaiting()) {
-      WaitForKey(true);
-      continue;
-    }
-    if (Feed(editor, TakeKey()) == EditResult::kDone) break;
+  DisplayShowCursor(true);
+  while (Feed(editor, NextLineKey()) == EditResult::kMore) {
   }
-  Console& console = TheConsole();
-  console.inputLine = std::move(editor.text);
-  console.readPosition = 0;
-  ShowCursor(false);
+  State() = InputState{std::move(editor.text), 0};
+  DisplayShowCursor(false);
   if (!stayOnLine) EndLine();
 }
 
-long double TakeNumber() {
-  Console& console = TheConsole();
-  return ReadNumber(console.inputLine, console.readPosition);
-}
+long double TakeNumber() { return ReadNumber(State().line, State().readPosition); }
 
-std::string TakeText() {
-  Console& console = TheConsole();
-  return ReadText(console.inputLine, console.readPosition);
-}
+std::string TakeText() { return ReadText(State().line, State().readPosition); }
 
 long double InputNumber(std::string_view prompt, bool questionMark, bool stayOnLine) {
   InputLine(prompt, questionMark, stayOnLine);
@@ -47,11 +65,19 @@ std::string InputText(std::string_view prompt, bool questionMark, bool stayOnLin
 }
 
 std::string PollKey() {
-  if (!KeyWaiting()) return "";
+  const KeyEvent event = CheckKeyboard();
+  if (event == KeyEvent::kClosed) EndProgram();
+  if (event != KeyEvent::kKey) return "";
   CheckBreak();
   Key key = TakeKey();
   if (key.ch != 0) return std::string(1, static_cast<char>(key.ch));
   return std::string{'\0', static_cast<char>(key.scan)};
 }
 
-void WaitForPoll() { WaitForKey(false); }
+void WaitForPoll() {
+  if (WaitKeyboard(false) == KeyEvent::kClosed) EndProgram();
+}
+
+const std::string& CurrentInputLine() { return State().line; }
+
+void ResetInput() { State() = InputState{}; }

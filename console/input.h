@@ -3,8 +3,6 @@
 #include <string>
 #include <string_view>
 
-inline constexpr size_t kLineLimit = 255;
-
 /// Shows the prompt, lets the user type and edit one line, keeps it as the input line.
 void InputLine(std::string_view prompt, bool questionMark, bool stayOnLine);
 long double TakeNumber();
@@ -15,3 +13,8 @@ std::string InputText(std::string_view prompt, bool questionMark, bool stayOnLin
 std::string PollKey();
 /// The menu's idle wait: sleeps until a key may be polled.
 void WaitForPoll();
+
+/// The input line of the latest line input.
+const std::string& CurrentInputLine();
+/// No input line (the tests start each case with none).
+void ResetInput();

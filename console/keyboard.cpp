@@ -1,101 +1,129 @@
 #include "console/keyboard.h"
 
-#include "console/fatal.h"
-#include "console/output.h"
+#include <chrono>
+#include <deque>
+#include <string>
+
+#include "console/display.h"
 #include "console/terminal.h"
-#include "dialogue/texts/texts.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // How long an Esc waits for the rest of a sequence before it counts as the Esc key.
 constexpr auto kEscQuietTime = std::chrono::milliseconds(30);
 
+struct Keyboard {
+  const CodePage* page = nullptr;
+  bool utf8 = true;
+  std::deque<Key> keys;
+  std::string pendingBytes;  // not yet a whole key
+  Clock::time_point pendingSince{};
+  bool closed = false;
+};
+
+Keyboard& State() {
+  static Keyboard keyboard;
+  return keyboard;
+}
+
 void DecodePending(bool final) {
-  Console& console = TheConsole();
-  const CodePage& page = CodePageFor(kTextCodePage);
-  const bool utf8 = term::Utf8();
-  std::string& bytes = console.pendingBytes;
+  Keyboard& keyboard = State();
+  std::string& bytes = keyboard.pendingBytes;
   size_t start = 0;
   while (start < bytes.size()) {
     size_t used = 0;
-    std::optional<Key> key =
-        DecodeKey(std::string_view(bytes).substr(start), used, page, utf8, final);
+    std::optional<Key> key = DecodeKey(std::string_view(bytes).substr(start), used,
+                                       *keyboard.page, keyboard.utf8, final);
     if (!key) break;
-    console.keys.push_back(*key);
+    keyboard.keys.push_back(*key);
     start += used;
   }
   bytes.erase(0, start);
 }
 
-// Takes the bytes the terminal has; the end of input ends the program.
 void ReadTerminal() {
+  Keyboard& keyboard = State();
   std::string bytes = term::ReadInput();
-  if (bytes.empty()) EndProgram();
-  Console& console = TheConsole();
-  console.pendingBytes += bytes;
-  console.pendingSince = std::chrono::steady_clock::now();
+  if (bytes.empty()) {
+    keyboard.closed = true;
+    return;
+  }
+  keyboard.pendingBytes += bytes;
+  keyboard.pendingSince = Clock::now();
   DecodePending(false);
 }
 
-bool QuietTimeOver() {
-  return std::chrono::steady_clock::now() - TheConsole().pendingSince >= kEscQuietTime;
-}
-
-int QuietTimeLeftMs() {
-  auto left = TheConsole().pendingSince + kEscQuietTime - std::chrono::steady_clock::now();
+// An unfinished sequence waits only for the rest of its quiet time; -1: no limit.
+int WaitLimitMs() {
+  const Keyboard& keyboard = State();
+  if (keyboard.pendingBytes.empty()) return -1;
+  auto left = keyboard.pendingSince + kEscQuietTime - Clock::now();
   auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
   return ms > 0 ? static_cast<int>(ms) : 0;
 }
 
-// Sleeps until input or a signal; an unfinished sequence sleeps only its quiet time.
-void Sleep(bool wakeOnBreak) {
-  Console& console = TheConsole();
-  int timeout = console.pendingBytes.empty() ? -1 : QuietTimeLeftMs();
-  switch (term::WaitInput(timeout, wakeOnBreak)) {
-    case term::Wake::kInput:
-      ReadTerminal();
-      break;
-    case term::Wake::kTimeout:
-      DecodePending(true);
-      break;
-    case term::Wake::kSignal:
-      RepaintIfResized();
-      break;
-    case term::Wake::kClosed:
-      EndProgram();
-  }
+KeyEvent Queued() {
+  const Keyboard& keyboard = State();
+  if (!keyboard.keys.empty()) return KeyEvent::kKey;
+  return keyboard.closed ? KeyEvent::kClosed : KeyEvent::kNone;
 }
 
 }  // namespace
 
-bool KeyWaiting() {
-  Console& console = TheConsole();
-  if (console.keys.empty() && term::WaitInput(0, false) == term::Wake::kInput) {
+void StartKeyboard(const CodePage& page, bool utf8) {
+  State().page = &page;
+  State().utf8 = utf8;
+}
+
+void ResetKeyboard() { State() = Keyboard{}; }
+
+KeyEvent CheckKeyboard() {
+  Keyboard& keyboard = State();
+  if (keyboard.keys.empty() && !keyboard.closed &&
+      term::WaitInput(0, false) == term::Wake::kInput) {
     ReadTerminal();
   }
-  if (console.keys.empty() && !console.pendingBytes.empty() && QuietTimeOver()) {
+  if (keyboard.keys.empty() && !keyboard.pendingBytes.empty() && WaitLimitMs() == 0) {
     DecodePending(true);
   }
-  return !console.keys.empty();
+  return Queued();
+}
+
+KeyEvent WaitKeyboard(bool wakeOnBreak) {
+  for (KeyEvent event = CheckKeyboard(); event == KeyEvent::kNone; event = Queued()) {
+    switch (term::WaitInput(WaitLimitMs(), wakeOnBreak)) {
+      case term::Wake::kInput:
+        ReadTerminal();
+        break;
+      case term::Wake::kTimeout:
+        DecodePending(true);
+        break;
+      case term::Wake::kSignal:
+        if (term::TakeResize()) DisplayRepaint();
+        if (wakeOnBreak && term::BreakPending()) return KeyEvent::kBreak;
+        break;
+      case term::Wake::kClosed:
+        State().closed = true;
+        break;
+    }
+  }
+  return Queued();
 }
 
 Key TakeKey() {
-  Console& console = TheConsole();
-  Key key = console.keys.front();
-  console.keys.pop_front();
+  Keyboard& keyboard = State();
+  Key key = keyboard.keys.front();
+  keyboard.keys.pop_front();
   return key;
 }
 
-void WaitForKey(bool wakeOnBreak) {
-  while (!KeyWaiting()) {
-    Sleep(wakeOnBreak);
-    if (wakeOnBreak && term::BreakPending()) return;
-  }
-}
+size_t KeysQueued() { return State().keys.size(); }
 
 void DiscardKeys() {
-  Console& console = TheConsole();
+  Keyboard& keyboard = State();
   term::DiscardInput();
-  console.keys.clear();
-  console.pendingBytes.clear();
+  keyboard.keys.clear();
+  keyboard.pendingBytes.clear();
 }

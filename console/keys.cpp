@@ -228,51 +228,62 @@ Key LinuxFunctionKey(uint8_t final) {
   return kUnknownKey;
 }
 
-// bytes[0] is ESC, bytes[1] '[' or 'O'.
-std::optional<Key> DecodeIntroduced(std::string_view bytes, size_t& used, const CodePage& page,
-                                    bool final) {
-  const bool linuxConsole = bytes[1] == '[' && bytes.size() > 2 && bytes[2] == '[';
-  const Sequence sequence = linuxConsole ? ScanLinuxFunctionKey(bytes) : ScanSequence(bytes, 2);
+// A key and the number of bytes it took.
+struct Decoded {
+  Key key;
+  size_t used;
+};
+
+// bytes[0] is ESC, bytes[1] '[' or 'O': the sequence that follows, wherever it ends.
+Sequence ScanIntroduced(std::string_view bytes) {
+  if (bytes[1] == '[' && bytes.size() > 2 && bytes[2] == '[') return ScanLinuxFunctionKey(bytes);
+  return ScanSequence(bytes, 2);
+}
+
+Key KeyOfSequence(std::string_view bytes, const Sequence& sequence, const CodePage& page) {
+  if (bytes[1] == '[' && bytes[2] == '[') return LinuxFunctionKey(sequence.final);
+  return bytes[1] == '[' ? CsiKey(sequence, page) : Ss3Key(sequence);
+}
+
+// Nothing while the sequence may still go on.
+std::optional<Decoded> DecodeIntroduced(std::string_view bytes, const CodePage& page,
+                                        bool final) {
+  const Sequence sequence = ScanIntroduced(bytes);
   if (sequence.status == Sequence::kUnfinished && !final) return std::nullopt;
   if (sequence.status != Sequence::kComplete) {
     // After the quiet time, or when a foreign byte cuts it, the ESC was a key of its own;
     // ESC O with nothing of a sequence after it is Alt+O.
     const bool altO = bytes[1] == 'O' && (bytes.size() == 2 || !InSequence(bytes[2]));
-    used = altO ? 2 : 1;
-    return altO ? *AltKey('O') : kEscKey;
+    return altO ? Decoded{*AltKey('O'), 2} : Decoded{kEscKey, 1};
   }
-  used = sequence.length;
-  if (linuxConsole) return LinuxFunctionKey(sequence.final);
-  return bytes[1] == '[' ? CsiKey(sequence, page) : Ss3Key(sequence);
+  return Decoded{KeyOfSequence(bytes, sequence, page), sequence.length};
 }
 
-std::optional<Key> DecodeEscape(std::string_view bytes, size_t& used, const CodePage& page,
-                                bool final) {
+// Some terminals send Alt with an extended key as ESC before the key's own sequence;
+// without a complete sequence after it, the first ESC is a key of its own.
+std::optional<Decoded> DecodeAltSequence(std::string_view bytes, const CodePage& page,
+                                         bool final) {
+  const std::string_view inner = bytes.substr(1);
+  const Sequence sequence = ScanIntroduced(inner);
+  if (sequence.status == Sequence::kUnfinished && !final) return std::nullopt;
+  if (sequence.status != Sequence::kComplete) return Decoded{kEscKey, 1};
+  return Decoded{WithAlt(KeyOfSequence(inner, sequence, page)), sequence.length + 1};
+}
+
+std::optional<Decoded> DecodeEscape(std::string_view bytes, const CodePage& page,
+                                    bool final) {
   if (bytes.size() == 1) {
     if (!final) return std::nullopt;
-    used = 1;
-    return kEscKey;
+    return Decoded{kEscKey, 1};
   }
   const auto next = static_cast<uint8_t>(bytes[1]);
-  if (next == '[' || next == 'O') return DecodeIntroduced(bytes, used, page, final);
+  if (next == '[' || next == 'O') return DecodeIntroduced(bytes, page, final);
   if (next == kEsc && bytes.size() == 2 && !final) return std::nullopt;
   if (next == kEsc && bytes.size() > 2 && (bytes[2] == '[' || bytes[2] == 'O')) {
-    // Some terminals send Alt with an extended key as ESC before the key's own sequence.
-    const auto inner = DecodeIntroduced(bytes.substr(1), used, page, final);
-    if (!inner) return std::nullopt;
-    if (used < 3) {  // no complete sequence followed: the first ESC is a key of its own
-      used = 1;
-      return kEscKey;
-    }
-    ++used;
-    return WithAlt(*inner);
+    return DecodeAltSequence(bytes, page, final);
   }
-  if (const auto alt = AltKey(next)) {
-    used = 2;
-    return alt;
-  }
-  used = 1;
-  return kEscKey;
+  if (const auto alt = AltKey(next)) return Decoded{*alt, 2};
+  return Decoded{kEscKey, 1};
 }
 
 // The length of the UTF-8 sequence a lead byte starts, and the range its second byte must
@@ -327,7 +338,12 @@ std::optional<Key> DecodeKey(std::string_view bytes, size_t& used, const CodePag
   used = 0;
   if (bytes.empty()) return std::nullopt;
   const auto first = static_cast<uint8_t>(bytes[0]);
-  if (first == kEsc) return DecodeEscape(bytes, used, page, final);
+  if (first == kEsc) {
+    const std::optional<Decoded> decoded = DecodeEscape(bytes, page, final);
+    if (!decoded) return std::nullopt;
+    used = decoded->used;
+    return decoded->key;
+  }
   if (first >= 0x80 && utf8) return DecodeUtf8(bytes, used, page, final);
   used = 1;
   return AsciiKey(first);

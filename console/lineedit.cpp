@@ -1,6 +1,5 @@
 #include "console/lineedit.h"
 
-#include "console/input.h"
 #include "console/output.h"
 
 namespace {

@@ -4,6 +4,9 @@
 
 #include "console/keys.h"
 
+/// The longest line; further characters are ignored.
+inline constexpr size_t kLineLimit = 255;
+
 struct LineEditor {
   std::string text;
 };

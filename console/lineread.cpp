@@ -9,7 +9,8 @@
 #include <limits>
 #include <optional>
 
-#include "console/fatal.h"
+#include "console/ending.h"
+#include "console/errors.h"
 
 namespace {
 

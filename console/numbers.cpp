@@ -8,9 +8,6 @@
 #include <cstdlib>
 #include <optional>
 
-#include "console/fatal.h"
-#include "console/output.h"
-#include "console/screen.h"
 
 namespace {
 
@@ -71,11 +68,6 @@ std::string StandardDigits(const Decimal& decimal) {
   return d.substr(0, 1) + (fraction.empty() ? "" : "." + fraction) + exponent;
 }
 
-Decimal CheckedDecimal(double value) {
-  if (!std::isfinite(value)) FatalError(kErrorOverflow, kAtNumberPrint);
-  return ToDecimal(std::fabs(value));
-}
-
 // Adds one to a string of decimal digits.
 void Increment(std::string& digits) {
   for (size_t i = digits.size(); i-- > 0;) {
@@ -108,39 +100,28 @@ std::string RoundedWholeDigits(const Decimal& decimal) {
 
 }  // namespace
 
-std::string FormatReal(double value) {
-  Decimal decimal = CheckedDecimal(value);
+std::optional<std::string> FormatReal(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
   if (value == 0) return " 0 ";
   std::string text(1, value < 0 ? '-' : ' ');
-  return text.append(StandardDigits(decimal)).append(" ");
+  return text.append(StandardDigits(ToDecimal(std::fabs(value)))).append(" ");
 }
 
-std::string FormatField(std::string_view fieldTemplate, double value) {
+std::optional<std::string> FormatField(std::string_view fieldTemplate, double value) {
+  if (!std::isfinite(value)) return std::nullopt;
   // A template without "#" has a run of no positions at its end, which no value fits.
   size_t runStart = std::min(fieldTemplate.find('#'), fieldTemplate.size());
   size_t runEnd = std::min(fieldTemplate.find_first_not_of('#', runStart), fieldTemplate.size());
   size_t positions = runEnd - runStart;
-  Decimal decimal = CheckedDecimal(value);
   std::string number(value < 0 ? "-" : "");
-  number.append(value == 0 ? std::string("0") : RoundedWholeDigits(decimal));
+  number.append(value == 0 ? std::string("0") : RoundedWholeDigits(ToDecimal(std::fabs(value))));
   std::string field;
   if (number.size() <= positions) {
     field = std::string(positions - number.size(), ' ') + number;
   } else {
-    std::string standard = FormatReal(value);
+    std::string standard = *FormatReal(value);
     field = std::string("%").append(standard[0] == ' ' ? standard.substr(1) : standard);
   }
   return std::string(fieldTemplate.substr(0, runStart)) + field +
          std::string(fieldTemplate.substr(runEnd));
-}
-
-void PrintReal(double value) {
-  CheckBreak();
-  std::string text = FormatReal(value);
-  if (NeedsNewLine(TheConsole().screen, text.size())) EndLine();
-  WriteText(text);
-}
-
-void PrintField(std::string_view fieldTemplate, double value) {
-  PrintText(FormatField(fieldTemplate, value));
 }

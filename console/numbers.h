@@ -1,13 +1,10 @@
 #pragma once
-// The standard number form and field templates.
+// The standard number form and field templates: pure text, no output.
+#include <optional>
 #include <string>
 #include <string_view>
 
-/// Sign character (blank or "-"), the digits, one blank. Infinity or NaN: fatal error 6.
-std::string FormatReal(double value);
-/// The value through a template such as "######## ".
-std::string FormatField(std::string_view fieldTemplate, double value);
-/// CheckBreak, FormatReal, the line-fit rule on the whole text, WriteText.
-void PrintReal(double value);
-/// PrintText of FormatField.
-void PrintField(std::string_view fieldTemplate, double value);
+/// Sign character (blank or "-"), the digits, one blank. Nothing for infinity or NaN.
+std::optional<std::string> FormatReal(double value);
+/// The value through a template such as "######## ". Nothing for infinity or NaN.
+std::optional<std::string> FormatField(std::string_view fieldTemplate, double value);

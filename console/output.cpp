@@ -1,86 +1,61 @@
 #include "console/output.h"
 
-#include "console/fatal.h"
-#include "console/terminal.h"
+#include <optional>
+#include <string>
+
+#include "console/display.h"
+#include "console/ending.h"
+#include "console/errors.h"
+#include "console/numbers.h"
 #include "console/tone.h"
-#include "dialogue/texts/texts.h"
 
 namespace {
 
-Console& State() {
-  static Console console;
-  return console;
-}
+// The console's own call sites in the fatal report.
+constexpr int kAtNumberPrint = 310;  // a real that is not a finite number
+constexpr int kAtColourSet = 320;    // a colour outside the palette
 
-// Hands what the operation changed to the terminal: one write, then the bells.
-void Flush() {
-  Console& console = State();
-  Screen& screen = console.screen;
-  if (console.renderer.codePage == nullptr) {
-    console.renderer.codePage = &CodePageFor(kTextCodePage);
-    console.renderer.utf8 = term::Utf8();
-  }
-  std::string bytes = Render(console.renderer, screen, console.cursorShown);
-  if (!bytes.empty()) term::Write(bytes);
-  for (; screen.bells > 0; --screen.bells) QueueTone();
-  // With a scroll pending the full row stays in view; its last cell is a blank.
-  int column = screen.scrollPending ? kColumns : screen.column;
-  term::NoteCursor(screen.line, column);
+std::string Printable(std::optional<std::string> text) {
+  if (!text) FatalError(kErrorOverflow, kAtNumberPrint);
+  return std::move(*text);
 }
 
 }  // namespace
-
-Console& TheConsole() { return State(); }
-
-void ResetConsole() { State() = Console{}; }
 
 void BeginRun() {
   CheckBreak();
   SilenceTones();
 }
 
-void ClearScreen() {
-  ScreenClear(State().screen);
-  Flush();
-}
+void ClearScreen() { DisplayClear(); }
 
-void WriteText(std::string_view text) {
-  ScreenWrite(State().screen, text);
-  Flush();
-}
+void WriteText(std::string_view text) { DisplayWrite(text); }
 
 void PrintText(std::string_view text) {
   CheckBreak();
-  Screen& screen = State().screen;
-  if (NeedsNewLine(screen, text.size())) ScreenWrite(screen, "\r");
-  ScreenWrite(screen, text);
-  Flush();
+  if (NeedsNewLine(DisplayedScreen(), text.size())) {
+    std::string fresh = "\r";
+    DisplayWrite(fresh.append(text));
+    return;
+  }
+  DisplayWrite(text);
 }
 
-void EndLine() { WriteText("\r"); }
+void EndLine() { DisplayWrite("\r"); }
 
 void SetColours(int foreground, int background) {
-  if (!ScreenSetColours(State().screen, foreground, background)) {
-    FatalError(kErrorIllegalCall, kAtColourSet);
-  }
+  if (!DisplaySetColours(foreground, background)) FatalError(kErrorIllegalCall, kAtColourSet);
 }
 
 void Beep() { QueueTone(); }
 
-void ShowCursor(bool shown) {
-  State().cursorShown = shown;
-  Flush();
+void PrintReal(double value) {
+  CheckBreak();
+  std::string text = Printable(FormatReal(value));
+  if (NeedsNewLine(DisplayedScreen(), text.size())) EndLine();
+  WriteText(text);
 }
 
-void RepaintIfResized() {
-  if (!term::TakeResize()) return;
-  Console& console = State();
-  if (!console.renderer.known) return;
-  term::Write(Repaint(console.renderer, console.screen, console.cursorShown));
-}
-
-void SettlePendingScroll() {
-  if (!State().screen.scrollPending) return;
-  ScreenSettle(State().screen);
-  Flush();
+void PrintField(std::string_view fieldTemplate, double value) {
+  PrintText(Printable(FormatField(fieldTemplate, value)));
 }

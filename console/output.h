@@ -1,34 +1,9 @@
 #pragma once
-// Screen output: the operations the dialogue, line input and the report print with.
-// Each operation changes the model and hands what changed to the terminal in one write.
-#include <chrono>
-#include <deque>
-#include <string>
+// Screen output: the operations the dialogue prints with. Each checks the break where
+// the console's rules say so, and each makes at most one write.
 #include <string_view>
 
-#include "console/keys.h"
-#include "console/renderer.h"
-#include "console/screen.h"
-
-/// The console layer's state for the run.
-struct Console {
-  Screen screen;
-  Renderer renderer;
-  bool cursorShown = false;  // only while line input waits
-  // The keyboard queue and the bytes not yet decoded into keys.
-  std::deque<Key> keys;
-  std::string pendingBytes;
-  std::chrono::steady_clock::time_point pendingSince{};
-  // The input line of the latest line input and the item readers' position.
-  std::string inputLine;
-  size_t readPosition = 0;
-};
-
-Console& TheConsole();
-/// A fresh console state (the tests start each case with one).
-void ResetConsole();
-
-/// CheckBreak, then silences a tone that may still sound; changes nothing on the screen.
+/// CheckBreak, then drops the tones still waiting; changes nothing on the screen.
 void BeginRun();
 void ClearScreen();
 /// The core writer: no line-fit rule, no break check.
@@ -41,9 +16,8 @@ void EndLine();
 void SetColours(int foreground, int background);
 /// Queues one tone and returns at once.
 void Beep();
-/// Shows or hides the cursor at the output position.
-void ShowCursor(bool shown);
-/// Repaints the whole screen when the terminal was resized.
-void RepaintIfResized();
-/// Makes a pending scroll now, so that the output position is a fresh line 24.
-void SettlePendingScroll();
+/// CheckBreak, the standard form, the line-fit rule on the whole text, WriteText.
+/// A value that is not a finite number is fatal error 6.
+void PrintReal(double value);
+/// PrintText of the value through the template.
+void PrintField(std::string_view fieldTemplate, double value);

@@ -39,9 +39,9 @@ uint8_t Face(const Renderer& renderer, uint8_t byte) {
   return byte == 0xFF ? ' ' : byte;
 }
 
-// What a model cell shows as: a filled blank is a blank whatever byte it holds.
+// What a model cell shows as: an unwritten blank is a blank whatever byte it holds.
 uint8_t FaceOf(const Renderer& renderer, const Cell& model) {
-  return model.filled ? ' ' : Face(renderer, model.ch);
+  return model.unwritten ? ' ' : Face(renderer, model.ch);
 }
 
 std::string Glyph(const Renderer& renderer, uint8_t face) {
@@ -49,10 +49,10 @@ std::string Glyph(const Renderer& renderer, uint8_t face) {
   return GlyphUtf8(PageOf(renderer), face);
 }
 
-// A filled blank shows only its background; a written cell shows everything.
+// An unwritten blank shows only its background; a written cell shows everything.
 bool Matches(const Renderer& renderer, const Cell& model, const Cell& shown) {
-  if (model.filled) return shown.ch == ' ' && shown.bg == model.bg;
-  if (shown.filled && shown.blink) return false;
+  if (model.unwritten) return shown.ch == ' ' && shown.bg == model.bg;
+  if (shown.unwritten && shown.blink) return false;
   return shown.ch == Face(renderer, model.ch) && shown.fg == model.fg &&
          shown.bg == model.bg && shown.blink == model.blink;
 }
@@ -81,7 +81,7 @@ Cell WrittenCell(const Renderer& renderer, uint8_t face) {
 }
 
 // A blank as a clear or a scroll leaves it on the terminal. Some terminals give it
-// the blink in force, others never do: a filled blink here means "blink unknown".
+// the blink in force, others never do: an unwritten blink here means "blink unknown".
 Cell TerminalBlank(const Renderer& renderer) {
   return Cell{' ', renderer.fg, renderer.bg, renderer.blink, true};
 }
@@ -138,21 +138,23 @@ Motion AlongLine(const Renderer& renderer, const Screen& screen, int line, int f
   return best;
 }
 
+// The cheapest motion from the cursor to (line, column): along the same line; below it,
+// line feeds (which never scroll inside the print window) and then along the line, or
+// an absolute motion; above it, the absolute motion alone.
+Motion CheapestMotion(const Renderer& renderer, const Screen& screen, int line, int column) {
+  if (line == renderer.line) return AlongLine(renderer, screen, line, renderer.column, column);
+  Motion absolute{CursorPosition(line, column)};
+  if (line < renderer.line) return absolute;
+  Motion down = AlongLine(renderer, screen, line, renderer.column, column);
+  down.bytes.insert(0, std::string(line - renderer.line, '\n'));
+  return down.bytes.size() < absolute.bytes.size() ? down : absolute;
+}
+
 void MoveTo(Renderer& renderer, const Screen& screen, int line, int column, std::string& out) {
   if (renderer.line == line && renderer.column == column) return;
-  // The common case, the blanks before a number: no absolute motion to weigh.
-  const bool rightwards =
-      line == renderer.line && renderer.column != kColumnUnknown && column > renderer.column;
-  Motion best = rightwards ? Rightwards(renderer, screen, line, renderer.column, column)
-                           : Motion{CursorPosition(line, column)};
-  if (!rightwards && line >= renderer.line) {
-    // Line feeds inside the print window move straight down and never scroll.
-    Motion down = AlongLine(renderer, screen, line, renderer.column, column);
-    down.bytes.insert(0, std::string(line - renderer.line, '\n'));
-    if (down.bytes.size() < best.bytes.size()) best = std::move(down);
-  }
-  out += best.bytes;
-  for (int through = best.throughFrom; through < best.throughTo; ++through) {
+  const Motion motion = CheapestMotion(renderer, screen, line, column);
+  out += motion.bytes;
+  for (int through = motion.throughFrom; through < motion.throughTo; ++through) {
     renderer.shown[line - 1][through - 1] =
         WrittenCell(renderer, FaceOf(renderer, CellAt(screen, line, through)));
   }
@@ -163,8 +165,8 @@ void MoveTo(Renderer& renderer, const Screen& screen, int line, int column, std:
 void DrawCell(Renderer& renderer, const Screen& screen, int line, int column, std::string& out) {
   const Cell& model = CellAt(screen, line, column);
   MoveTo(renderer, screen, line, column, out);
-  // A filled blank needs only its background: the pen keeps the rest.
-  if (model.filled) {
+  // An unwritten blank needs only its background: the pen keeps the rest.
+  if (model.unwritten) {
     SetPen(renderer, Pen{renderer.fg, model.bg, renderer.blink}, out);
   } else {
     SetPen(renderer, Pen{model.fg, model.bg, model.blink}, out);

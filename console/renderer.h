@@ -1,5 +1,6 @@
 #pragma once
 // Brings the terminal up to date with the model, sending only what changed.
+#include <array>
 #include <string>
 
 #include "console/codepage.h"

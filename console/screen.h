@@ -15,7 +15,7 @@ struct Cell {
   uint8_t bg = 0;  // 0..7
   bool blink = false;
   /// A blank laid by a scroll or a clear rather than written: only its background shows.
-  bool filled = true;
+  bool unwritten = true;
   bool operator==(const Cell&) const = default;
 };
 

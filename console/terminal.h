@@ -55,7 +55,7 @@ void NoteCursor(int line, int column);
 /// Resets attributes, scroll region and autowrap, shows the cursor at (line, column)
 /// and restores the terminal modes. Safe to call more than once. Line 0 leaves the
 /// cursor where it is.
-void Finish(int line, int column);
+void Restore(int line, int column);
 
 /// Ends the process. The fake of the tests throws instead.
 [[noreturn]] void Exit(int status);

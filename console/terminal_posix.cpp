@@ -12,7 +12,7 @@
 //     ESC[11;247]    Linux console only: the bell lasts 247 ms
 //   the tone:
 //     BEL (0x07)
-//   end (Finish, and the signals that end or stop the program):
+//   end (Restore, and the signals that end or stop the program):
 //     ESC[0m         attributes reset
 //     ESC[r          scroll region reset (this homes the cursor, so the CUP comes after it)
 //     ESC[?7h        autowrap on
@@ -350,7 +350,7 @@ void NoteCursor(int line, int column) {
   cursorColumn = column;
 }
 
-void Finish(int line, int column) {
+void Restore(int line, int column) {
   if (!taken) return;
   // Written and drained with the signals open: on a terminal that reads nothing, an
   // ending signal still ends the program (its handler restores the modes itself).

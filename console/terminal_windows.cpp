@@ -332,7 +332,7 @@ void NoteCursor(int line, int column) {
   cursorColumn = column;
 }
 
-void Finish(int line, int column) {
+void Restore(int line, int column) {
   std::lock_guard lock(writeMutex);
   RestoreConsole(line, column);
 }

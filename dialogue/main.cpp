@@ -1,9 +1,10 @@
 #include <cstdio>
 #include <string>
 
-#include "console/terminal.h"
+#include "console/console.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/startup.h"
+#include "dialogue/texts/texts.h"
 #include "table/table.h"
 
 namespace {
@@ -17,7 +18,7 @@ std::string ProgramName(const char* argv0) {
 
 // The programs take no command line; the arguments are ignored.
 int main(int, char** argv) {
-  std::string why = term::Start();
+  std::string why = StartConsole(kTextCodePage);
   if (!why.empty()) {
     std::string message = ProgramName(argv[0]) + ": " + why + "\n";
     std::fputs(message.c_str(), stderr);

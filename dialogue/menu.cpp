@@ -2,10 +2,8 @@
 
 #include <cmath>
 
-#include "console/fatal.h"
 #include "console/input.h"
 #include "console/lineread.h"
-#include "console/numbers.h"
 #include "console/output.h"
 #include "dialogue/pager.h"
 #include "dialogue/texts/texts.h"
@@ -40,6 +38,10 @@ std::string WaitForChoice() {
 }
 
 namespace {
+
+// The dialogue's call sites in the fatal report: an answer too large to store.
+constexpr int kAtIndexStore = 210;
+constexpr int kAtNumberStore = 220;
 
 bool IndexAcceptable(float index, float largestIndex) {
   return index == std::floor(index) && index >= 2 && index <= largestIndex;

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "console/input.h"
-#include "console/numbers.h"
 #include "console/output.h"
 #include "dialogue/texts/texts.h"
 #include "table/cursor.h"

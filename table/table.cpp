@@ -4,10 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <cerrno>  // the errno mapping
 #include <cmath>
 
-#include "console/fatal.h"
+#include "console/ending.h"
+#include "console/errors.h"
 
 namespace {
 
@@ -28,7 +29,6 @@ void OpenTable(Table& table, const char* path) {
   int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) FailAtOpen(errno, path);
   table.fd = fd;
-  CloseAtEnd(fd);
   struct stat status;
   if (fstat(fd, &status) != 0) FatalError(ErrorForErrno(errno, true), kAtTableOpen);
   // A trailing partial record is ignored, so the search and the walk see whole records only.
@@ -74,4 +74,29 @@ int DecodeGap(Table& table, float& p) {
   if (lowNibble) return 2 * x + 2 + 16 * (value >> 4);
   if (byte + 1 > kGapBytes) FatalError(kErrorIllegalCall, kAtSecondNibbleRead);
   return 2 * x + 2 + 16 * (table.held.GapField[byte] & 0xF);
+}
+int ErrorForErrno(int errnoValue, bool fileExisted) {
+  switch (errnoValue) {
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY:
+      return kErrorAccessRefused;
+    case EROFS:
+      return fileExisted ? kErrorAccessRefused : kErrorWriteProtected;
+    case EMFILE:
+    case ENFILE:
+      return kErrorNoFreeHandle;
+    case ENOMEDIUM:
+      return kErrorNotReady;
+    case EIO:
+    case EBADMSG:
+    case EMEDIUMTYPE:
+      return kErrorMediaFault;
+    case ENXIO:
+    case ENODEV:
+      return kErrorDeviceFault;
+    default:
+      return kErrorOther;
+  }
 }

@@ -7,6 +7,14 @@ inline constexpr int kRecordBytes = 256;
 inline constexpr int kGapBytes = 250;
 inline constexpr const char* kTableFileName = "PR.999";
 
+/// The table's call sites in the fatal report.
+enum TableLocation : int {
+  kAtTableOpen = 110,
+  kAtRecordRead = 120,
+  kAtFirstNibbleRead = 130,
+  kAtSecondNibbleRead = 140,
+};
+
 struct TableRecord {
   float EndIndex = 0;
   double EndPrime = 0;
@@ -34,6 +42,8 @@ struct Table {
 void OpenTable(Table& table, const char* path = kTableFileName);
 /// Replaces the held record by record r (from 1); bytes beyond the end read as 0.
 void ReadRecord(Table& table, float r);
+/// The error number for a failed open or read, from errno and whether the file existed.
+int ErrorForErrno(int errnoValue, bool fileExisted);
 uint32_t Decode24(uint8_t b0, uint8_t b1, uint8_t b2);
 /// Decodes the gap code at p in the held gap field and moves p past it.
 int DecodeGap(Table& table, float& p);

@@ -7,10 +7,7 @@
 #include <deque>
 #include <thread>
 
-#include "console/fatal.h"
-#include "console/output.h"
 #include "console/terminal.h"
-#include "console/tone.h"
 
 namespace {
 
@@ -18,13 +15,11 @@ struct FakeTerminal {
   std::deque<std::string> chunks;
   int chunksRead = 0;
   int breakChunk = 0;
-  bool resized = false;
-  bool utf8 = true;
   std::string output;
   int writes = 0;
-  bool finished = false;
-  int finishLine = 0;
-  int finishColumn = 0;
+  bool restored = false;
+  int restoreLine = 0;
+  int restoreColumn = 0;
 };
 
 // The tone thread counts here while the test thread reads.
@@ -54,19 +49,14 @@ FakeTerminal& Fake() {
 namespace fake {
 
 void Reset() {
-  WaitForTones();
   Fake() = FakeTerminal{};
   tonesPlayed = 0;
   breakPending = false;
-  CloseAtEnd(-1);
-  ResetConsole();
 }
 
 void Feed(std::string_view bytes) { Fake().chunks.emplace_back(bytes); }
 void BreakOnChunk(int chunk) { Fake().breakChunk = chunk; }
 void Break() { breakPending = true; }
-void Resize(int, int) { Fake().resized = true; }
-void SetUtf8(bool on) { Fake().utf8 = on; }
 
 std::string TakeOutput() {
   std::string output = std::move(Fake().output);
@@ -74,7 +64,6 @@ std::string TakeOutput() {
   return output;
 }
 
-const std::string& Output() { return Fake().output; }
 int WriteCount() { return Fake().writes; }
 int TonesPlayed() { return tonesPlayed; }
 
@@ -88,16 +77,16 @@ bool ToneSounding() {
   std::lock_guard lock(Gate().mutex);
   return Gate().sounding;
 }
-bool Finished() { return Fake().finished; }
-int FinishLine() { return Fake().finishLine; }
-int FinishColumn() { return Fake().finishColumn; }
+bool Restored() { return Fake().restored; }
+int RestoreLine() { return Fake().restoreLine; }
+int RestoreColumn() { return Fake().restoreColumn; }
 
 }  // namespace fake
 
 namespace term {
 
 std::string Start() { return ""; }
-bool Utf8() { return Fake().utf8; }
+bool Utf8() { return true; }
 
 void Write(std::string_view bytes) {
   Fake().output += bytes;
@@ -108,7 +97,6 @@ void Write(std::string_view bytes) {
 Wake WaitInput(int timeoutMs, bool wakeOnBreak) {
   FakeTerminal& fake = Fake();
   if (wakeOnBreak && breakPending) return Wake::kSignal;
-  if (fake.resized) return Wake::kSignal;
   if (!fake.chunks.empty()) return Wake::kInput;
   return timeoutMs >= 0 ? Wake::kTimeout : Wake::kClosed;
 }
@@ -132,11 +120,7 @@ bool StartThread(void (*body)()) {
   return true;
 }
 
-bool TakeResize() {
-  bool resized = Fake().resized;
-  Fake().resized = false;
-  return resized;
-}
+bool TakeResize() { return false; }
 
 void PlayTone() {
   std::unique_lock lock(Gate().mutex);
@@ -147,10 +131,10 @@ void PlayTone() {
 }
 void NoteCursor(int, int) {}
 
-void Finish(int line, int column) {
-  Fake().finished = true;
-  Fake().finishLine = line;
-  Fake().finishColumn = column;
+void Restore(int line, int column) {
+  Fake().restored = true;
+  Fake().restoreLine = line;
+  Fake().restoreColumn = column;
 }
 
 void Exit(int status) { throw fake::ProgramEnded{status}; }

@@ -10,7 +10,7 @@ struct ProgramEnded {
   int status;
 };
 
-/// A fresh terminal: no input, nothing written, no tones, UTF-8 on.
+/// A fresh terminal: no input, nothing written, no tones. It always takes UTF-8.
 void Reset();
 /// Queues one chunk of input; each chunk comes back from one ReadInput.
 void Feed(std::string_view bytes);
@@ -18,22 +18,19 @@ void Feed(std::string_view bytes);
 void Break();
 /// Presses the break key when the given chunk (counted from 1 over the run) is read.
 void BreakOnChunk(int chunk);
-/// Next WaitInput returns kSignal after a resize to this size.
-void Resize(int columns, int lines);
-void SetUtf8(bool on);
 /// Everything written so far, and forgets it.
 std::string TakeOutput();
-const std::string& Output();
 int WriteCount();
 int TonesPlayed();
 /// While held, a tone that starts sounding does not end (the player thread waits).
 void HoldTones(bool held);
 /// True once a held tone has started sounding.
 bool ToneSounding();
-bool Finished();
-/// The cursor position that Finish was given.
-int FinishLine();
-int FinishColumn();
+/// True once the terminal was given back.
+bool Restored();
+/// The cursor position that Restore was given.
+int RestoreLine();
+int RestoreColumn();
 
 
 }  // namespace fake

@@ -2,13 +2,14 @@
 // Reading the console model in tests: lines as text and which cells blink.
 #include <string>
 
+#include "console/display.h"
 #include "console/output.h"
 
 /// The 80 bytes of a screen line (from 1), blanks included.
 inline std::string ScreenLine(int line) {
   std::string text;
   for (int column = 1; column <= kColumns; ++column) {
-    text += static_cast<char>(CellAt(TheConsole().screen, line, column).ch);
+    text += static_cast<char>(CellAt(DisplayedScreen(), line, column).ch);
   }
   return text;
 }
@@ -24,8 +25,8 @@ inline std::string ScreenLineTrimmed(int line) {
 inline std::string BlinkLine(int line) {
   std::string marks;
   for (int column = 1; column <= kColumns; ++column) {
-    const Cell& cell = CellAt(TheConsole().screen, line, column);
-    marks += cell.blink && !cell.filled ? 'B' : '.';
+    const Cell& cell = CellAt(DisplayedScreen(), line, column);
+    marks += cell.blink && !cell.unwritten ? 'B' : '.';
   }
   return marks;
 }

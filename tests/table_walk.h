@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "console/fatal.h"
+#include "console/display.h"
+#include "console/ending.h"
+#include "console/errors.h"
 #include "console/output.h"
 #include "table/cursor.h"
 #include "table/table.h"
+#include "tests/console_fixture.h"
 #include "tests/fake_terminal.h"
 
 struct TableQuery {
@@ -33,7 +36,7 @@ struct WalkResult {
 
 /// The row of the fatal report on the fake console, or empty.
 inline std::string FatalReportRow() {
-  const Screen& screen = TheConsole().screen;
+  const Screen& screen = DisplayedScreen();
   for (int line = 1; line <= kLines; ++line) {
     std::string text;
     for (int column = 1; column <= kColumns; ++column) {
@@ -84,7 +87,7 @@ inline void WalkToTheEnd(Table& table, WalkResult& result) {
 /// seeks and walks to the end.
 template <typename Choose>
 WalkResult WalkTable(const std::string& path, Choose choose) {
-  fake::Reset();
+  FreshConsole();
   WalkResult result;
   Table table;
   try {
@@ -101,7 +104,6 @@ WalkResult WalkTable(const std::string& path, Choose choose) {
       WalkToTheEnd(table, result);
     }
     close(table.fd);
-    CloseAtEnd(-1);
   } catch (const fake::ProgramEnded&) {
     result.ending = WalkEnding::kFatal;
     result.report = FatalReportRow();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/lineread.h"
+#include "tests/console_fixture.h"
 #include "tests/fake_terminal.h"
 
 namespace {
@@ -140,7 +141,7 @@ void CheckStore(long double value, Store store, long double overflowFrom) {
     stored = store(value, 1);
   } catch (const fake::ProgramEnded&) {
     ended = true;
-    fake::Reset();
+    FreshConsole();
   }
   Check(ended == (std::fabs(value) >= overflowFrom));
   if (!ended) Check(stored == static_cast<Real>(value));
@@ -149,7 +150,7 @@ void CheckStore(long double value, Store store, long double overflowFrom) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fake::Reset();
+  FreshConsole();
   return 0;
 }
 

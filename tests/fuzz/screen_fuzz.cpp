@@ -28,9 +28,9 @@ bool Shows(const Emulator& emulator, const CodePage& page, int line, int column,
            const Cell& model) {
   const VTermScreenCell shown = emulator.CellAt(line, column);
   const char32_t point = shown.chars[0] == 0 ? U' ' : shown.chars[0];
-  const char32_t expected = model.filled || model.ch == 0 ? U' ' : page.glyphs[model.ch];
+  const char32_t expected = model.unwritten || model.ch == 0 ? U' ' : page.glyphs[model.ch];
   if (point != expected || !IndexedAs(shown.bg, kAnsiForPc[model.bg])) return false;
-  if (model.filled) return true;
+  if (model.unwritten) return true;
   const int foreground = model.fg < 8 ? kAnsiForPc[model.fg] : 8 + kAnsiForPc[model.fg - 8];
   return IndexedAs(shown.fg, foreground) && (shown.attrs.blink != 0) == model.blink;
 }
@@ -56,7 +56,7 @@ void CheckModel(const Screen& screen, std::array<Cell, kColumns>& lastLine) {
   Check(screen.column >= 1 && screen.column <= kColumns);
   Check(!screen.scrollPending || (screen.line == kWindowLines && screen.column == 1));
   const std::array<Cell, kColumns>& line25 = screen.cells[kLines - 1];
-  for (const Cell& cell : line25) Check(cell.filled && cell.ch == ' ' && cell == line25[0]);
+  for (const Cell& cell : line25) Check(cell.unwritten && cell.ch == ' ' && cell == line25[0]);
   Check(line25 == lastLine || screen.cleared);
   lastLine = line25;
 }

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   close(fd);
   tablePath = pattern;
   std::atexit([] { unlink(tablePath.c_str()); });
-  fake::Reset();
+  FreshConsole();
   return 0;
 }
 

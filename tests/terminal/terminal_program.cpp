@@ -2,7 +2,8 @@
 #include <cstdio>
 #include <string>
 
-#include "console/fatal.h"
+#include "console/ending.h"
+#include "console/errors.h"
 #include "console/input.h"
 #include "console/output.h"
 #include "console/terminal.h"

@@ -148,7 +148,7 @@ struct RoundTrip {
         SCOPED_TRACE("line " + std::to_string(line) + " column " + std::to_string(column));
         const Cell& model = CellAt(screen, line, column);
         const cells::Cell& shown = console.cells[line - 1][column - 1];
-        if (model.filled) {
+        if (model.unwritten) {
           ASSERT_EQ(shown.ch, u' ');
           ASSERT_EQ(shown.attributes & 0xF0, model.bg << 4);
         } else {

@@ -62,7 +62,7 @@ long ReadBound(const Table& table) {
 
 struct CursorTest : ::testing::TestWithParam<uint32_t> {
   void SetUp() override {
-    FreshConsole();
+    FreshRun();
     if (GetParam() == kFullTable) {
       ASSERT_NE(FullTablePath(), "") << "PRIMESEEK_TABLE names the table";
     }
@@ -265,7 +265,7 @@ TEST_P(MultiRecordTest, SteppingAcrossARecordReadsTheNextOnce) {
 }
 
 TEST(FullTable, HasTheKnownBoundsAndBands) {
-  FreshConsole();
+  FreshRun();
   ASSERT_NE(FullTablePath(), "") << "PRIMESEEK_TABLE names the table";
   OpenedTable opened(FullTablePath());
   Table& table = opened.table;
@@ -286,7 +286,7 @@ TEST(FullTable, HasTheKnownBoundsAndBands) {
 }
 
 TEST(FullTable, ReadingNeverChangesTheFile) {
-  FreshConsole();
+  FreshRun();
   ASSERT_NE(FullTablePath(), "") << "PRIMESEEK_TABLE names the table";
   std::string path = FullTablePath();
   struct stat before;
@@ -309,7 +309,7 @@ TEST(FullTable, ReadingNeverChangesTheFile) {
 }
 
 TEST(PartialRecord, TheWalkNeverEntersIt) {
-  FreshConsole();
+  FreshRun();
   ScratchFolder folder;
   std::vector<uint8_t> bytes = BuildTable(5'000).bytes;
   ASSERT_EQ(bytes.size(), size_t{2} * kRecordBytes);
@@ -324,7 +324,7 @@ TEST(PartialRecord, TheWalkNeverEntersIt) {
 }
 
 TEST(DamagedTable, ARunLongerThanItsGapFieldEndsWithError5) {
-  FreshConsole();
+  FreshRun();
   ScratchFolder folder;
   auto record = EncodeRecord(600, 1'199, {});  // 600 gaps of 2 would need 600 nibbles
   WriteBytes(folder.File("PR.999"), {record.begin(), record.end()});

@@ -188,7 +188,7 @@ TEST(DamagedTableDialogueTest, TheProgramEndsWithAListingOrAReport) {
     SCOPED_TRACE(damage.what);
     WriteBytes(path, damage.bytes);
     const FileState before = StateOf(path);
-    fake::Reset();
+    FreshConsole();
     for (const char* query : {"1", "2\r", "2", "3\r"}) {
       fake::Feed(query);
       if (query[1] == '\r') {
@@ -199,7 +199,7 @@ TEST(DamagedTableDialogueTest, TheProgramEndsWithAListingOrAReport) {
     EXPECT_THROW(RunProgram(dialogue, path.c_str()), fake::ProgramEnded);
     const std::string report = FatalReportRow();
     EXPECT_TRUE(report.empty() || IsTableReport(report)) << report;
-    EXPECT_TRUE(fake::Finished());
+    EXPECT_TRUE(fake::Restored());
     EXPECT_TRUE(SameState(before, StateOf(path))) << "the table file was changed";
   }
 }

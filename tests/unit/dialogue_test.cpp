@@ -15,6 +15,7 @@
 #include "console/output.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/texts/texts.h"
+#include "tests/console_fixture.h"
 #include "tests/fake_terminal.h"
 #include "tests/screen_text.h"
 #include "tests/unit/table_fixtures.h"
@@ -154,7 +155,7 @@ struct DialogueTest : ::testing::Test {
     ASSERT_FALSE(mediumTable.empty());
     ASSERT_EQ(ReadTableEnd(tinyTable).largestIndex, 10);
     ASSERT_EQ(ReadTableEnd(tinyTable).largestPrime, 29);
-    fake::Reset();
+    FreshConsole();
   }
 
   /// Runs the program with the chunks as typed input until the input runs out.
@@ -162,7 +163,7 @@ struct DialogueTest : ::testing::Test {
   void ExpectScreensOnTheTinyTable(std::span<const QueryCase> cases) {
     for (const QueryCase& c : cases) {
       SCOPED_TRACE(c.name);
-      fake::Reset();
+      FreshConsole();
       Run(tinyTable, c.keys);
       EXPECT_EQ(ScreenNow(), ScreenAfter(Joined(StartUpLines(), c.shown)));
       EXPECT_EQ(fake::TonesPlayed(), c.tones);
@@ -184,8 +185,8 @@ struct DialogueTest : ::testing::Test {
 TEST_F(DialogueTest, TheFirstMenuFollowsTheInstructionsOnLines10To12) {
   Run(tinyTable, {});
   EXPECT_EQ(ScreenNow(), ScreenAfter(StartUpLines()));
-  EXPECT_EQ(fake::FinishLine(), 13);
-  EXPECT_EQ(fake::FinishColumn(), 1);
+  EXPECT_EQ(fake::RestoreLine(), 13);
+  EXPECT_EQ(fake::RestoreColumn(), 1);
   for (int line = 1; line <= kLines; ++line) EXPECT_EQ(BlinkLine(line), std::string(80, '.'));
   EXPECT_EQ(fake::TonesPlayed(), 0);
 }
@@ -259,11 +260,11 @@ TEST_F(DialogueTest, TheIndexQueryBeepsAfterItsErrorLineTheNumberQueryBefore) {
   };
   for (const QueryCase& c : cases) {
     SCOPED_TRACE(c.name);
-    fake::Reset();
+    FreshConsole();
     fake::BreakOnChunk(3);
     Run(tinyTable, c.keys);
     EXPECT_EQ(ScreenNow(), ScreenAfter(Joined(StartUpLines(), c.shown)));  // no error line
-    EXPECT_EQ(fake::FinishLine(), 14);
+    EXPECT_EQ(fake::RestoreLine(), 14);
     EXPECT_EQ(fake::TonesPlayed(), c.tones);
   }
 }
@@ -309,7 +310,7 @@ TEST_F(DialogueTest, AnyAnswerButAnEmptyOneLeavesAtThePrompt) {
   const long top = mediumEnd.largestIndex - 176;
   for (const char* answer : {"M", "x"}) {
     SCOPED_TRACE(answer);
-    fake::Reset();
+    FreshConsole();
     Run(mediumTable, {"1", std::to_string(top) + "\r", std::string(answer) + "\r"});
     // The 177th prime is never shown; one empty line separates the prompt from the menu.
     Lines printed = Joined({kHeading}, Rows(top, 0, 22));
@@ -361,7 +362,7 @@ TEST_F(DialogueTest, ABreakAtTheMenuEndsAtTheNextKeyPress) {
   Run(tinyTable, {"3", "1"});
   // The "1" that came with the break is not taken as a choice.
   EXPECT_EQ(ScreenNow(), ScreenAfter(StartUpLines()));
-  EXPECT_EQ(fake::FinishLine(), 13);
+  EXPECT_EQ(fake::RestoreLine(), 13);
   EXPECT_EQ(fake::TonesPlayed(), 1);
 }
 

@@ -1,26 +1,26 @@
 // The fatal report, the break check and the end of the program.
-#include "console/fatal.h"
+#include "console/ending.h"
+#include "console/keyboard.h"
+#include "console/errors.h"
 
 #include <errno.h>
 #include <gtest/gtest.h>
 
 #include "console/input.h"
 #include "console/output.h"
+#include "table/table.h"
 #include "console/terminal.h"
+#include "tests/console_fixture.h"
 #include "tests/fake_terminal.h"
 #include "tests/screen_text.h"
 
 namespace {
 
-struct FatalTest : ::testing::Test {
-  void SetUp() override {
-    fake::Reset();
-    BeginRun();
-    ClearScreen();
-  }
-};
+// The dialogue's store sites, as the report shows them.
+constexpr int kAtIndexStore = 210;
+constexpr int kAtNumberStore = 220;
 
-TEST_F(FatalTest, TheReportIsOneRowWithTwoBlanksBeforeAt) {
+TEST_F(ConsoleTest, TheReportIsOneRowWithTwoBlanksBeforeAt) {
   PrintText("instructions");
   EndLine();
   try {
@@ -33,12 +33,12 @@ TEST_F(FatalTest, TheReportIsOneRowWithTwoBlanksBeforeAt) {
   EXPECT_EQ(ScreenLineTrimmed(2), "");  // the position stood at column 1: that row stays empty
   EXPECT_EQ(ScreenLine(3).substr(0, 26), "Error 63  at pgm-ctr: 120 ");
   EXPECT_EQ(ScreenLine(3).substr(26), std::string(kColumns - 26, ' '));
-  EXPECT_TRUE(fake::Finished());
-  EXPECT_EQ(fake::FinishLine(), 3);
-  EXPECT_EQ(fake::FinishColumn(), 27);  // no line end follows the report
+  EXPECT_TRUE(fake::Restored());
+  EXPECT_EQ(fake::RestoreLine(), 3);
+  EXPECT_EQ(fake::RestoreColumn(), 27);  // no line end follows the report
 }
 
-TEST_F(FatalTest, AReportAfterHighlightedTextIsInTheNormalColours) {
+TEST_F(ConsoleTest, AReportAfterHighlightedTextIsInTheNormalColours) {
   SetColours(23, 0);
   PrintText("DEiKTHS");
   EXPECT_THROW(FatalError(kErrorOverflow, kAtIndexStore), fake::ProgramEnded);
@@ -47,29 +47,29 @@ TEST_F(FatalTest, AReportAfterHighlightedTextIsInTheNormalColours) {
   EXPECT_EQ(BlinkLine(2), std::string(kColumns, '.'));
 }
 
-TEST_F(FatalTest, TheReportWaitsForTheTones) {
+TEST_F(ConsoleTest, TheReportWaitsForTheTones) {
   Beep();
   Beep();
   EXPECT_THROW(FatalError(kErrorIllegalCall, kAtFirstNibbleRead), fake::ProgramEnded);
   EXPECT_EQ(fake::TonesPlayed(), 2);
 }
 
-TEST_F(FatalTest, CheckBreakEndsQuietlyAndDiscardsTypedAheadKeys) {
+TEST_F(ConsoleTest, CheckBreakEndsQuietlyAndDiscardsTypedAheadKeys) {
   fake::Feed("12");
   EXPECT_NE(PollKey(), "");  // reads the chunk; "2" stays queued
   CheckBreak();              // nothing pending: returns
   fake::Break();
   EXPECT_THROW(CheckBreak(), fake::ProgramEnded);
   EXPECT_FALSE(term::BreakPending());
-  EXPECT_TRUE(TheConsole().keys.empty());
+  EXPECT_TRUE(KeysQueued() == 0);
   EXPECT_EQ(ScreenLineTrimmed(1), "");
 }
 
-TEST_F(FatalTest, ABreakBeforeTheRunStartsEndsAtBeginRun) {
-  fake::Reset();
+TEST_F(ConsoleTest, ABreakBeforeTheRunStartsEndsAtBeginRun) {
+  FreshConsole();
   fake::Break();
   EXPECT_THROW(BeginRun(), fake::ProgramEnded);
-  EXPECT_EQ(fake::FinishLine(), 0);  // nothing was drawn: the cursor stays where it was
+  EXPECT_EQ(fake::RestoreLine(), 0);  // nothing was drawn: the cursor stays where it was
 }
 
 TEST(ErrorForErrnoTest, SystemRefusalsMapOntoTheReportNumbers) {

@@ -1,25 +1,21 @@
 // Line input and key polling on the fake terminal.
+#include "console/display.h"
+#include "console/keyboard.h"
 #include "console/input.h"
 
 #include <gtest/gtest.h>
 
-#include "console/fatal.h"
+#include "console/ending.h"
+#include "console/errors.h"
 #include "console/output.h"
 #include "console/terminal.h"
+#include "tests/console_fixture.h"
 #include "tests/fake_terminal.h"
 #include "tests/screen_text.h"
 
 namespace {
 
-struct InputTest : ::testing::Test {
-  void SetUp() override {
-    fake::Reset();
-    BeginRun();
-    ClearScreen();
-  }
-};
-
-TEST_F(InputTest, EditingKeysShapeTheLineAndTheScreen) {
+TEST_F(ConsoleTest, EditingKeysShapeTheLineAndTheScreen) {
   struct Case {
     const char* name;
     std::string typed;
@@ -38,36 +34,36 @@ TEST_F(InputTest, EditingKeysShapeTheLineAndTheScreen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fake::Reset();
+    FreshConsole();
     ClearScreen();
     fake::Feed(c.typed);
     if (c.typed.back() == '\x1b') fake::Feed("\r");  // a lone Esc, then Enter
     InputLine("N=", false, true);
-    EXPECT_EQ(TheConsole().inputLine, c.line);
+    EXPECT_EQ(CurrentInputLine(), c.line);
     EXPECT_EQ(ScreenLineTrimmed(1), c.shown);
   }
 }
 
-TEST_F(InputTest, TheLineHoldsAtMost255CharactersAndBackspaceStillWorks) {
+TEST_F(ConsoleTest, TheLineHoldsAtMost255CharactersAndBackspaceStillWorks) {
   fake::Feed(std::string(300, '7') + "\x7f\r");
   InputLine("", false, false);
-  EXPECT_EQ(TheConsole().inputLine, std::string(254, '7'));
+  EXPECT_EQ(CurrentInputLine(), std::string(254, '7'));
 }
 
-TEST_F(InputTest, QuestionMarkAndStayOnLinePlaceTheCursor) {
+TEST_F(ConsoleTest, QuestionMarkAndStayOnLinePlaceTheCursor) {
   fake::Feed("ab\r");
   InputLine("Q", true, true);
   EXPECT_EQ(ScreenLineTrimmed(1), "Q? ab");
-  EXPECT_EQ(TheConsole().screen.line, 1);
-  EXPECT_EQ(TheConsole().screen.column, 6);
+  EXPECT_EQ(DisplayedScreen().line, 1);
+  EXPECT_EQ(DisplayedScreen().column, 6);
   fake::Feed("c\r");
   InputLine("R", false, false);
   EXPECT_EQ(ScreenLineTrimmed(1), "Q? abRc");
-  EXPECT_EQ(TheConsole().screen.line, 2);
-  EXPECT_EQ(TheConsole().screen.column, 1);
+  EXPECT_EQ(DisplayedScreen().line, 2);
+  EXPECT_EQ(DisplayedScreen().column, 1);
 }
 
-TEST_F(InputTest, TheCursorIsShownOnlyWhileTheLineIsTyped) {
+TEST_F(ConsoleTest, TheCursorIsShownOnlyWhileTheLineIsTyped) {
   fake::TakeOutput();
   fake::Feed("1\r");
   InputLine("P", false, false);
@@ -78,10 +74,10 @@ TEST_F(InputTest, TheCursorIsShownOnlyWhileTheLineIsTyped) {
   ASSERT_NE(hidden, std::string::npos);
   EXPECT_LT(shown, out.find('1'));
   EXPECT_GT(hidden, out.find('1'));
-  EXPECT_FALSE(TheConsole().cursorShown);
+  EXPECT_FALSE(CursorShown());
 }
 
-TEST_F(InputTest, ReadersTakeItemsFromTheLine) {
+TEST_F(ConsoleTest, ReadersTakeItemsFromTheLine) {
   fake::Feed("12,5\r");
   EXPECT_EQ(InputNumber("", false, false), 12.0L);
   fake::Feed("  M  \r");
@@ -92,16 +88,16 @@ TEST_F(InputTest, ReadersTakeItemsFromTheLine) {
   EXPECT_EQ(InputText("", false, false), "");
 }
 
-TEST_F(InputTest, ABreakWhileTheLineIsTypedEndsAtOnceAndLeavesTheAnswerShown) {
+TEST_F(ConsoleTest, ABreakWhileTheLineIsTypedEndsAtOnceAndLeavesTheAnswerShown) {
   fake::Feed("1");
   fake::Feed("23\r");
   fake::BreakOnChunk(2);  // comes with "23": the "2" is taken, the next pass's check ends
   EXPECT_THROW(InputLine("N=", false, false), fake::ProgramEnded);
   EXPECT_EQ(ScreenLineTrimmed(1), "N=12");
-  EXPECT_TRUE(TheConsole().keys.empty());  // the typed-ahead "3" and Enter are discarded
+  EXPECT_TRUE(KeysQueued() == 0);  // the typed-ahead "3" and Enter are discarded
 }
 
-TEST_F(InputTest, TheEndOfInputEndsTheProgramWithStatusZero) {
+TEST_F(ConsoleTest, TheEndOfInputEndsTheProgramWithStatusZero) {
   fake::Feed("12");
   try {
     InputLine("N=", false, false);
@@ -109,10 +105,10 @@ TEST_F(InputTest, TheEndOfInputEndsTheProgramWithStatusZero) {
   } catch (const fake::ProgramEnded& ended) {
     EXPECT_EQ(ended.status, 0);
   }
-  EXPECT_TRUE(fake::Finished());
+  EXPECT_TRUE(fake::Restored());
 }
 
-TEST_F(InputTest, PollKeyGivesOneResultPerKeyPress) {
+TEST_F(ConsoleTest, PollKeyGivesOneResultPerKeyPress) {
   fake::Feed("12\x1b[A\x1b[15~\x03");
   fake::Feed("\x1b");
   std::vector<std::string> polls;
@@ -126,7 +122,7 @@ TEST_F(InputTest, PollKeyGivesOneResultPerKeyPress) {
   EXPECT_EQ(ScreenLineTrimmed(1), "");  // polls echo nothing
 }
 
-TEST_F(InputTest, APollThatFindsNoKeyMakesNoBreakCheck) {
+TEST_F(ConsoleTest, APollThatFindsNoKeyMakesNoBreakCheck) {
   fake::Break();
   EXPECT_EQ(PollKey(), "");
   EXPECT_TRUE(term::BreakPending());

@@ -7,12 +7,18 @@
 #include <limits>
 #include <string>
 
-#include "console/fatal.h"
+#include "console/ending.h"
+#include "console/errors.h"
 #include "console/output.h"
+#include "tests/console_fixture.h"
 #include "tests/fake_terminal.h"
 #include "tests/screen_text.h"
 
 namespace {
+
+// The dialogue's store sites, as the report shows them.
+constexpr int kAtIndexStore = 210;
+constexpr int kAtNumberStore = 220;
 
 long double Read(std::string_view line) {
   size_t pos = 0;
@@ -203,15 +209,7 @@ TEST(StoreTest, StoresRoundToNearest) {
             kDoubleMax);
 }
 
-struct OverflowTest : ::testing::Test {
-  void SetUp() override {
-    fake::Reset();
-    BeginRun();
-    ClearScreen();
-  }
-};
-
-TEST_F(OverflowTest, AValueBeyondTheLargestFiniteOneIsFatalError6AtTheStore) {
+TEST_F(ConsoleTest, AValueBeyondTheLargestFiniteOneIsFatalError6AtTheStore) {
   constexpr long double kFloatMax = std::numeric_limits<float>::max();
   constexpr long double kDoubleMax = std::numeric_limits<double>::max();
   struct Case {

@@ -1,4 +1,5 @@
 // The standard number form, field templates and the two number prints.
+#include "console/display.h"
 #include "console/numbers.h"
 
 #include <gtest/gtest.h>
@@ -7,9 +8,11 @@
 #include <limits>
 #include <string>
 
-#include "console/fatal.h"
+#include "console/ending.h"
+#include "console/errors.h"
 #include "console/output.h"
 #include "console/terminal.h"
+#include "tests/console_fixture.h"
 #include "tests/fake_terminal.h"
 #include "tests/screen_text.h"
 
@@ -104,52 +107,44 @@ TEST(FormatFieldTest, TemplateRule) {
   }
 }
 
-struct PrintTest : ::testing::Test {
-  void SetUp() override {
-    fake::Reset();
-    BeginRun();
-    ClearScreen();
-  }
-};
-
-TEST_F(PrintTest, PrintRealWritesTheStandardFormAtThePosition) {
+TEST_F(ConsoleTest, PrintRealWritesTheStandardFormAtThePosition) {
   PrintText("bound:");
   PrintReal(1234567);
   PrintReal(-0.0);
   EXPECT_EQ(ScreenLine(1).substr(0, 18), "bound: 1234567  0 ");
-  EXPECT_EQ(TheConsole().screen.column, 19);
+  EXPECT_EQ(DisplayedScreen().column, 19);
 }
 
-TEST_F(PrintTest, PrintRealMovesTheWholeNumberToTheNextLineWhenItDoesNotFit) {
+TEST_F(ConsoleTest, PrintRealMovesTheWholeNumberToTheNextLineWhenItDoesNotFit) {
   PrintText(std::string(72, 'x'));
   PrintReal(1234567);  // 9 characters from column 73 would end at 81
   EXPECT_EQ(ScreenLineTrimmed(1), std::string(72, 'x'));
   EXPECT_EQ(ScreenLine(2).substr(0, 9), " 1234567 ");
 }
 
-TEST_F(PrintTest, PrintRealFillsTheLineToColumn80) {
+TEST_F(ConsoleTest, PrintRealFillsTheLineToColumn80) {
   PrintText(std::string(71, 'x'));
   PrintReal(1234567);
   EXPECT_EQ(ScreenLine(1), std::string(71, 'x') + " 1234567 ");
 }
 
-TEST_F(PrintTest, PrintFieldIsOneTextForTheLineFitRule) {
+TEST_F(ConsoleTest, PrintFieldIsOneTextForTheLineFitRule) {
   PrintText(std::string(72, 'x'));
   PrintField("######## ", 2);  // 9 columns from column 73 do not fit
   EXPECT_EQ(ScreenLine(2).substr(0, 9), "       2 ");
 }
 
-TEST_F(PrintTest, APendingBreakEndsThePrintsBeforeAnythingIsShown) {
+TEST_F(ConsoleTest, APendingBreakEndsThePrintsBeforeAnythingIsShown) {
   fake::Break();
   EXPECT_THROW(PrintReal(5), fake::ProgramEnded);
-  fake::Reset();
+  FreshConsole();
   BeginRun();
   fake::Break();
   EXPECT_THROW(PrintField("######## ", 5), fake::ProgramEnded);
   EXPECT_EQ(ScreenLineTrimmed(1), "");
 }
 
-TEST_F(PrintTest, ANumberThatIsNotFiniteIsFatalError6) {
+TEST_F(ConsoleTest, ANumberThatIsNotFiniteIsFatalError6) {
   const double values[] = {std::numeric_limits<double>::infinity(),
                            -std::numeric_limits<double>::infinity(),
                            std::numeric_limits<double>::quiet_NaN()};

@@ -1,25 +1,20 @@
 // The console operations on the fake terminal: line-fit, break checks, one write each.
+#include "console/display.h"
 #include "console/output.h"
 
 #include <gtest/gtest.h>
 
-#include "console/fatal.h"
+#include "console/ending.h"
+#include "console/errors.h"
 #include "console/tone.h"
 #include "console/terminal.h"
+#include "tests/console_fixture.h"
 #include "tests/fake_terminal.h"
 #include "tests/screen_text.h"
 
 namespace {
 
-struct OutputTest : ::testing::Test {
-  void SetUp() override {
-    fake::Reset();
-    BeginRun();
-    ClearScreen();
-  }
-};
-
-TEST_F(OutputTest, PrintTextMovesATextThatWouldNotFitToTheNextLine) {
+TEST_F(ConsoleTest, PrintTextMovesATextThatWouldNotFitToTheNextLine) {
   struct Case {
     int startColumn;
     size_t length;
@@ -34,18 +29,18 @@ TEST_F(OutputTest, PrintTextMovesATextThatWouldNotFitToTheNextLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.startColumn << "+" << c.length);
-    fake::Reset();
+    FreshConsole();
     ClearScreen();
     WriteText(std::string(c.startColumn - 1, '.'));
     PrintText(std::string(c.length, 'x'));
-    EXPECT_EQ(CellAt(TheConsole().screen, c.expectedLine, c.expectedStartColumn).ch, 'x');
+    EXPECT_EQ(CellAt(DisplayedScreen(), c.expectedLine, c.expectedStartColumn).ch, 'x');
     if (c.expectedStartColumn > 1) {
-      EXPECT_EQ(CellAt(TheConsole().screen, c.expectedLine, c.expectedStartColumn - 1).ch, '.');
+      EXPECT_EQ(CellAt(DisplayedScreen(), c.expectedLine, c.expectedStartColumn - 1).ch, '.');
     }
   }
 }
 
-TEST_F(OutputTest, EachOperationIsAtMostOneWrite) {
+TEST_F(ConsoleTest, EachOperationIsAtMostOneWrite) {
   int before = fake::WriteCount();
   PrintText("DEiKTHS");
   EndLine();
@@ -58,7 +53,7 @@ TEST_F(OutputTest, EachOperationIsAtMostOneWrite) {
   EXPECT_EQ(BlinkLine(2).substr(0, 9), "BBBBBBBBB");
 }
 
-TEST_F(OutputTest, PrintTextOfAnEmptyTextStillChecksTheBreak) {
+TEST_F(ConsoleTest, PrintTextOfAnEmptyTextStillChecksTheBreak) {
   PrintText("abc");
   fake::Break();
   EXPECT_THROW(PrintText(""), fake::ProgramEnded);
@@ -66,7 +61,7 @@ TEST_F(OutputTest, PrintTextOfAnEmptyTextStillChecksTheBreak) {
   EXPECT_FALSE(term::BreakPending());
 }
 
-TEST_F(OutputTest, WriteTextAndEndLineMakeNoBreakCheck) {
+TEST_F(ConsoleTest, WriteTextAndEndLineMakeNoBreakCheck) {
   fake::Break();
   WriteText("abc");
   EndLine();
@@ -75,17 +70,17 @@ TEST_F(OutputTest, WriteTextAndEndLineMakeNoBreakCheck) {
   EXPECT_THROW(PrintText("d"), fake::ProgramEnded);
 }
 
-TEST_F(OutputTest, ColoursOutsideTheRangesAreFatalError5) {
+TEST_F(ConsoleTest, ColoursOutsideTheRangesAreFatalError5) {
   for (auto [fg, bg] : {std::pair{32, 0}, std::pair{-1, 0}, std::pair{7, 16}, std::pair{7, -1}}) {
     SCOPED_TRACE(testing::Message() << fg << "," << bg);
-    fake::Reset();
+    FreshConsole();
     ClearScreen();
     EXPECT_THROW(SetColours(fg, bg), fake::ProgramEnded);
     EXPECT_EQ(ScreenLineTrimmed(2), "Error 5  at pgm-ctr: 320");
   }
 }
 
-TEST_F(OutputTest, BeepsAndBellCharactersSoundQueuedTones) {
+TEST_F(ConsoleTest, BeepsAndBellCharactersSoundQueuedTones) {
   Beep();
   Beep();
   WriteText("a\ab");
@@ -94,20 +89,20 @@ TEST_F(OutputTest, BeepsAndBellCharactersSoundQueuedTones) {
   EXPECT_EQ(ScreenLineTrimmed(1), "ab");  // the bell takes no cell
 }
 
-TEST_F(OutputTest, ShowingTheCursorSendsItAndHidingItTakesItAway) {
+TEST_F(ConsoleTest, ShowingTheCursorSendsItAndHidingItTakesItAway) {
   fake::TakeOutput();
-  ShowCursor(true);
+  DisplayShowCursor(true);
   EXPECT_NE(fake::TakeOutput().find("\x1b[?25h"), std::string::npos);
-  ShowCursor(false);
+  DisplayShowCursor(false);
   EXPECT_NE(fake::TakeOutput().find("\x1b[?25l"), std::string::npos);
 }
 
-TEST_F(OutputTest, SettlingAPendingScrollLeavesAFreshLastLine) {
+TEST_F(ConsoleTest, SettlingAPendingScrollLeavesAFreshLastLine) {
   for (int line = 1; line < kWindowLines; ++line) EndLine();
   WriteText(std::string(kColumns, 'r'));
-  ASSERT_TRUE(TheConsole().screen.scrollPending);
-  SettlePendingScroll();
-  const Screen& screen = TheConsole().screen;
+  ASSERT_TRUE(DisplayedScreen().scrollPending);
+  DisplaySettle();
+  const Screen& screen = DisplayedScreen();
   EXPECT_FALSE(screen.scrollPending);
   EXPECT_EQ(screen.line, kWindowLines);
   EXPECT_EQ(screen.column, 1);

@@ -189,7 +189,7 @@ TEST(ScreenWrite, TabWritesBlanksToTheNextStop) {
       const bool inTab = column >= test.column && column < test.column + test.blanks;
       ASSERT_EQ(CellAt(screen, 5, column).ch, inTab ? ' ' : '#') << column;
       if (inTab) {
-        ASSERT_FALSE(CellAt(screen, 5, column).filled) << column;
+        ASSERT_FALSE(CellAt(screen, 5, column).unwritten) << column;
       }
     }
   }
@@ -217,7 +217,7 @@ TEST(ScreenWrite, EveryOtherByteIsStoredAsACharacter) {
     Screen screen = ScreenAt(2, 5);
     ScreenWrite(screen, std::string(1, static_cast<char>(byte)));
     EXPECT_EQ(CellAt(screen, 2, 5).ch, byte);
-    EXPECT_FALSE(CellAt(screen, 2, 5).filled);
+    EXPECT_FALSE(CellAt(screen, 2, 5).unwritten);
     EXPECT_EQ(screen.column, 6);
   }
 }

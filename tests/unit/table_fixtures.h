@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "console/fatal.h"
+#include "console/ending.h"
+#include "console/errors.h"
 #include "console/output.h"
 #include "table/table.h"
+#include "tests/console_fixture.h"
 #include "tests/fake_terminal.h"
 #include "tests/screen_text.h"
 
@@ -56,13 +58,6 @@ inline std::string FullTablePath() {
   return path ? path : "";
 }
 
-/// A fresh fake terminal and console, as at the start of a run.
-inline void FreshConsole() {
-  fake::Reset();
-  BeginRun();
-  ClearScreen();
-}
-
 /// The screen row that holds the fatal report, without trailing blanks; empty when none.
 inline std::string ReportRow() {
   for (int line = 1; line <= kLines; ++line) {
@@ -78,7 +73,6 @@ struct OpenedTable {
   explicit OpenedTable(const std::string& path) { OpenTable(table, path.c_str()); }
   ~OpenedTable() {
     if (table.fd >= 0) close(table.fd);
-    CloseAtEnd(-1);
   }
   OpenedTable(const OpenedTable&) = delete;
   OpenedTable& operator=(const OpenedTable&) = delete;

@@ -40,7 +40,7 @@ std::vector<uint8_t> GapFieldTable(const std::vector<uint8_t>& gapBytes) {
 struct TableTest : ::testing::Test {
   ScratchFolder folder;
   std::string path = folder.File("PR.999");
-  void SetUp() override { FreshConsole(); }
+  void SetUp() override { FreshRun(); }
   std::string Write(const std::vector<uint8_t>& bytes) {
     WriteBytes(path, bytes);
     return path;
@@ -185,7 +185,7 @@ TEST_F(TableTest, ACodePastTheLastNibbleIsError5) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.report);
-    FreshConsole();
+    FreshRun();
     std::vector<uint8_t> bytes = RecordBytes(2, 3);
     bytes[kRecordBytes - 1] = c.lastByte;
     OpenedTable opened(Write(bytes));
@@ -209,7 +209,7 @@ TEST_F(TableTest, CodesThatJustFitDecode) {
 TEST_F(TableTest, ARecordNumberBelowOneIsError63) {
   for (float record : {0.0f, 0.5f, -3.0f}) {
     SCOPED_TRACE(record);
-    FreshConsole();
+    FreshRun();
     OpenedTable opened(Write(RecordBytes(10, 29)));
     EXPECT_THROW(ReadRecord(opened.table, record), fake::ProgramEnded);
     EXPECT_EQ(ReportRow(), "Error 63  at pgm-ctr: 120");
@@ -237,7 +237,7 @@ TEST_F(TableTest, TooShortATableIsError63AtTheRecordRead) {
   const Case cases[] = {{"missing", -1}, {"empty", 0}, {"shorter than a record", 100}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FreshConsole();
+    FreshRun();
     std::filesystem::remove(path);
     if (c.bytes >= 0) Write(std::vector<uint8_t>(c.bytes, 0x11));
     Table table;
@@ -245,7 +245,7 @@ TEST_F(TableTest, TooShortATableIsError63AtTheRecordRead) {
     EXPECT_EQ(ReportRow(), "Error 63  at pgm-ctr: 120");
     // A missing table is left behind empty; an existing one is left as it was.
     EXPECT_EQ(ReadBytes(path), std::vector<uint8_t>(std::max(c.bytes, 0), 0x11));
-    EXPECT_EQ(fcntl(table.fd, F_GETFD), -1) << "the end of the program closes the table";
+    if (table.fd >= 0) close(table.fd);  // the process's end closes it in the programs
   }
 }
 
@@ -260,7 +260,7 @@ TEST_F(TableTest, ADirectoryOfThatNameIsError75AtTheOpen) {
 // writes the report to stderr for the death test to match.
 void OpenWithoutPrivileges(const std::string& path) {
   if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-  FreshConsole();
+  FreshRun();
   Table table;
   try {
     OpenTable(table, path.c_str());

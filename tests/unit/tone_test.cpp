@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "console/output.h"
+#include "tests/console_fixture.h"
 #include "tests/fake_terminal.h"
 
 namespace {
@@ -15,7 +16,7 @@ void WaitUntilSounding() {
 }
 
 TEST(ToneTest, BeepsReturnWhileTheirTonesStillWaitAndAllOfThemSound) {
-  fake::Reset();
+  FreshConsole();
   fake::HoldTones(true);
   Beep();
   Beep();
@@ -28,7 +29,7 @@ TEST(ToneTest, BeepsReturnWhileTheirTonesStillWaitAndAllOfThemSound) {
 }
 
 TEST(ToneTest, AFloodOfBeepsKeepsOneSoundingAndThirtyTwoWaiting) {
-  fake::Reset();
+  FreshConsole();
   fake::HoldTones(true);
   Beep();
   WaitUntilSounding();
@@ -39,7 +40,7 @@ TEST(ToneTest, AFloodOfBeepsKeepsOneSoundingAndThirtyTwoWaiting) {
 }
 
 TEST(ToneTest, SilencingDropsTheWaitingTones) {
-  fake::Reset();
+  FreshConsole();
   fake::HoldTones(true);
   Beep();
   WaitUntilSounding();

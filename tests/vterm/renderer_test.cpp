@@ -41,7 +41,7 @@ struct Harness {
 };
 
 char32_t ExpectedCodePoint(const Harness& harness, const Cell& cell) {
-  if (cell.filled || cell.ch == 0) return U' ';
+  if (cell.unwritten || cell.ch == 0) return U' ';
   return harness.renderer.codePage->glyphs[cell.ch];
 }
 
@@ -54,13 +54,13 @@ bool SameCells(const Harness& harness, std::string& where) {
       const char32_t point = shown.chars[0] == 0 ? U' ' : shown.chars[0];
       bool same = point == ExpectedCodePoint(harness, model) &&
                   VTERM_COLOR_IS_INDEXED(&shown.bg) && shown.bg.indexed.idx == kAnsiForPc[model.bg];
-      if (!model.filled) {
+      if (!model.unwritten) {
         same = same && shown.attrs.blink == model.blink && VTERM_COLOR_IS_INDEXED(&shown.fg) &&
                shown.fg.indexed.idx == AnsiForeground(model.fg);
       }
       if (!same) {
         where = "line " + std::to_string(line) + " column " + std::to_string(column) +
-                ": model byte " + std::to_string(model.ch) + (model.filled ? " filled" : "") +
+                ": model byte " + std::to_string(model.ch) + (model.unwritten ? " unwritten" : "") +
                 " blink " + std::to_string(model.blink) + ", emulator U+" +
                 std::to_string(static_cast<uint32_t>(point)) + " blink " +
                 std::to_string(shown.attrs.blink);
@@ -260,7 +260,7 @@ TEST(RendererVterm, WithoutUtf8EveryByteTakesOneCell) {
   for (int line = 1; line <= kWindowLines; ++line) {
     for (int column = 1; column <= kColumns; ++column) {
       const Cell& model = CellAt(harness.screen, line, column);
-      if (model.filled || model.ch < 0x21 || model.ch > 0x7E) continue;
+      if (model.unwritten || model.ch < 0x21 || model.ch > 0x7E) continue;
       ASSERT_EQ(harness.emulator.CellAt(line, column).chars[0], model.ch)
           << "line " << line << " column " << column;
     }

@@ -105,7 +105,7 @@ TEST(WindowSize, TheScreenNeedsEightyColumnsAndTwentyFiveLines) {
 TEST(TerminalWindows, WithoutAConsoleStartRefusesAndWritesNothing) {
   EXPECT_EQ(term::Start(), "standard input and output must be a console");
   term::Write("\x1b[2Jignored");
-  term::Finish(1, 1);
+  term::Restore(1, 1);
 }
 
 }  // namespace

@@ -1,0 +1,82 @@
+#include "console/display.h"
+
+#include <string>
+
+#include "console/renderer.h"
+#include "console/terminal.h"
+#include "console/tone.h"
+
+namespace {
+
+struct Display {
+  Screen screen;
+  Renderer renderer;
+  bool cursorShown = false;  // only while line input waits
+};
+
+Display& State() {
+  static Display display;
+  return display;
+}
+
+// Hands what the operation changed to the terminal: one write, then the bells.
+void Flush() {
+  Display& display = State();
+  Screen& screen = display.screen;
+  std::string bytes = Render(display.renderer, screen, display.cursorShown);
+  if (!bytes.empty()) term::Write(bytes);
+  for (; screen.bells > 0; --screen.bells) QueueTone();
+  // With a scroll pending the full row stays in view; its last cell is a blank.
+  int column = screen.scrollPending ? kColumns : screen.column;
+  term::NoteCursor(screen.line, column);
+}
+
+}  // namespace
+
+void StartDisplay(const CodePage& page, bool utf8) {
+  State().renderer.codePage = &page;
+  State().renderer.utf8 = utf8;
+}
+
+void ResetDisplay() { State() = Display{}; }
+
+const Screen& DisplayedScreen() { return State().screen; }
+
+bool CursorShown() { return State().cursorShown; }
+
+void DisplayClear() {
+  ScreenClear(State().screen);
+  Flush();
+}
+
+void DisplayWrite(std::string_view text) {
+  ScreenWrite(State().screen, text);
+  Flush();
+}
+
+bool DisplaySetColours(int foreground, int background) {
+  return ScreenSetColours(State().screen, foreground, background);
+}
+
+void DisplayShowCursor(bool shown) {
+  State().cursorShown = shown;
+  Flush();
+}
+
+void DisplaySettle() {
+  if (!State().screen.scrollPending) return;
+  ScreenSettle(State().screen);
+  Flush();
+}
+
+void DisplayRepaint() {
+  Display& display = State();
+  if (!display.renderer.known) return;
+  term::Write(Repaint(display.renderer, display.screen, display.cursorShown));
+}
+
+DisplayPosition DisplayEndPosition() {
+  const Display& display = State();
+  if (!display.renderer.known) return {};
+  return {display.screen.line, display.screen.column};
+}
