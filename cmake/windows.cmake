@@ -4,11 +4,11 @@ set(PRIMESEEK_BENCH OFF CACHE BOOL "No benchmarks for Windows" FORCE)
 add_link_options(-static)
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE)
 
-# The console's cells and key events are the Windows platform's own translators.
 function(add_windows_platform)
-  add_library(platform_windows OBJECT console/terminal_windows.cpp console/cell_console.cpp
-    console/key_events.cpp table/table_file_windows.cpp)
-  target_include_directories(platform_windows PRIVATE ${CMAKE_SOURCE_DIR})
+  add_library(platform_windows OBJECT console/terminal_windows.cpp table/table_file_windows.cpp)
+  layer_headers(platform_windows PUBLIC console/terminal_windows.h table/table_file_windows.h)
+  target_link_libraries(platform_windows PUBLIC terminal_seam table_file_seam
+    PRIVATE error_numbers console_cells Threads::Threads)
 endfunction()
 
 # The download: the three programs, the table and a README with Windows line ends, in

@@ -4,19 +4,11 @@
 
 #include <string>
 
+#include "console/errors.h"
 #include "table/table_file_windows.h"
 
 namespace tablefile {
 namespace {
-
-// The error numbers of the fatal report.
-constexpr int kErrorNoFreeHandle = 67;
-constexpr int kErrorWriteProtected = 70;
-constexpr int kErrorNotReady = 71;
-constexpr int kErrorMediaFault = 72;
-constexpr int kErrorAccessRefused = 75;
-constexpr int kErrorDeviceFault = 57;
-constexpr int kErrorOther = 51;
 
 std::wstring Wide(const char* path) {
   const int length = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);

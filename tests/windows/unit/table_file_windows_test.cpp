@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -51,7 +52,6 @@ struct TableFolder {
     std::filesystem::create_directories(folder);
   }
   ~TableFolder() {
-    SetFileAttributesW(Path("PR.999").c_str(), FILE_ATTRIBUTE_NORMAL);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
   }
@@ -112,17 +112,21 @@ TEST(TableFileWindows, TwoProgramsHoldTheSameTableAtOnce) {
 
 TEST(TableFileWindows, RefusalsGiveTheirErrorNumbers) {
   TableFolder tables;
-  tables.Fill("PR.999", 256);
-  ASSERT_TRUE(SetFileAttributesW(tables.Path("PR.999").c_str(), FILE_ATTRIBUTE_READONLY));
   std::filesystem::create_directories(tables.folder / "folder.999");
+  const char* readOnly = std::getenv("PRIMESEEK_READ_ONLY_TABLE");
+  ASSERT_NE(readOnly, nullptr) << "the read-only table comes from the CTest fixture";
+  const HANDLE held = CreateFileW(tables.Path("held.999").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
   struct OpenCase {
     const char* what;
     std::string path;
     int error;
   };
   const OpenCase cases[] = {
-      {"a read-only table", tables.Narrow("PR.999"), 75},
+      {"a read-only table", readOnly, 75},
       {"a folder of that name", tables.Narrow("folder.999"), 75},
+      {"a table another program holds for itself", tables.Narrow("held.999"), 75},
       {"a folder that is missing", tables.Narrow("missing\\PR.999"), 51},
   };
   for (const OpenCase& c : cases) {
@@ -131,6 +135,7 @@ TEST(TableFileWindows, RefusalsGiveTheirErrorNumbers) {
     EXPECT_EQ(tablefile::Open(c.path.c_str(), error), tablefile::kNoFile);
     EXPECT_EQ(error, c.error);
   }
+  CloseHandle(held);
 }
 
 TEST(TableFileWindows, AClosedHandleFailsToRead) {
