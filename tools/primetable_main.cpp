@@ -1,17 +1,12 @@
 // primetable: writes and verifies prime table files.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tools/table_builder.h"
 #include "tools/table_checker.h"
+#include "tools/table_io.h"
 
 namespace {
 
@@ -88,22 +83,6 @@ int Build(int argc, char** argv) {
   return 1;
 }
 
-bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  uint8_t buffer[64 * 1024];
-  ssize_t got = 0;
-  while ((got = read(fd, buffer, sizeof buffer)) != 0) {
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + got);
-  }
-  int readErrno = errno;
-  close(fd);
-  errno = readErrno;
-  return got == 0;
-}
-
 int Check(int argc, char** argv) {
   if (argc == 1 && (std::string_view(argv[0]) == "--help" || std::string_view(argv[0]) == "-h")) {
     std::fputs(kCheckHelp, stdout);
@@ -111,8 +90,9 @@ int Check(int argc, char** argv) {
   }
   if (argc != 1) return Usage("check: give exactly one FILE", kCheckHelp);
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(argv[0], bytes)) {
-    std::fprintf(stderr, "primetable check: cannot read %s: %s\n", argv[0], std::strerror(errno));
+  std::string error;
+  if (!ReadWholeFile(argv[0], bytes, error)) {
+    std::fprintf(stderr, "primetable check: %s\n", error.c_str());
     return kUsageStatus;
   }
   CheckResult result = CheckTable(bytes);

@@ -1,12 +1,5 @@
 #include "tools/table_builder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "tools/sieve.h"
 
 namespace {
@@ -121,49 +114,4 @@ BuiltTable BuildTable(uint32_t limit) {
   if (layout.error.empty()) CloseRecord(layout);
   if (!layout.error.empty()) return {{}, layout.error};
   return {std::move(layout.bytes), ""};
-}
-
-namespace {
-
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    done += static_cast<size_t>(written);
-  }
-  return true;
-}
-
-mode_t CreationMode() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-}  // namespace
-
-bool WriteTableFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-  std::string temporary = path + ".tmp-XXXXXX";
-  int fd = mkstemp(temporary.data());
-  if (fd < 0) {
-    error = "cannot create a file beside " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  // mkstemp makes the file private; a table is as readable as any new file.
-  bool ok = fchmod(fd, CreationMode()) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
-  int failure = ok ? 0 : errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    failure = errno;
-  }
-  if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
-    ok = false;
-    failure = errno;
-  }
-  if (ok) return true;
-  error = "cannot write " + path + ": " + std::strerror(failure);
-  unlink(temporary.c_str());
-  return false;
 }

@@ -37,6 +37,3 @@ struct BuiltTable {
 
 /// Every prime up to the limit, greedily filled: each record takes the codes that fit.
 BuiltTable BuildTable(uint32_t limit);
-
-/// Writes a temporary file beside path and renames it to path; false with a message on failure.
-bool WriteTableFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
