@@ -7,7 +7,7 @@ namespace keyevents {
 namespace {
 
 // The virtual keys named here, as the console numbers them.
-constexpr uint16_t kVkCancel = 0x03, kVkTab = 0x09, kVkClear = 0x0C, kVkShift = 0x10,
+constexpr uint16_t kVkCancel = 0x03, kVkTab = 0x09, kVkClear = 0x0C, kVkEscape = 0x1B, kVkShift = 0x10,
                    kVkControl = 0x11, kVkMenu = 0x12, kVkPause = 0x13, kVkCapital = 0x14,
                    kVkLeftWindows = 0x5B, kVkRightWindows = 0x5C, kVkNumLock = 0x90,
                    kVkScroll = 0x91, kVkLeftShift = 0xA0, kVkRightMenu = 0xA5;
@@ -77,7 +77,8 @@ std::string OneKey(KeyEventReader& reader, const KeyEvent& event) {
     return ExtendedBytes(Extended{kVkTab, 'Z', 0}, modifier);
   }
   if (AltAlone(event.modifiers)) return event.scan == 0 ? "" : Reported(0, AltScan(event.scan));
-  const char16_t ch = event.ch;
+  // Wine reports Esc without its character.
+  const char16_t ch = event.virtualKey == kVkEscape && event.ch == 0 ? u'\x1b' : event.ch;
   if (ch >= 0xD800 && ch <= 0xDBFF) {
     reader.highSurrogate = ch;
     return "";

@@ -56,6 +56,19 @@ keyevents::KeyEventReader keyReader;
 void EndProcessNow(UINT status) { TerminateProcess(GetCurrentProcess(), status); }
 void (*endProcess)(UINT) = EndProcessNow;
 
+// Wine's console, drawing on a terminal, never leaves a bright background for plain light
+// grey on black (attribute 7) and paints everything after the highlight dark grey. A grid
+// bit, which it ignores, makes the attribute differ from 7 there.
+bool UnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+WORD ShownAttributes(uint16_t attributes) {
+  static const bool underWine = UnderWine();
+  return underWine && attributes == 7 ? 7 | COMMON_LVB_GRID_HORIZONTAL : attributes;
+}
+
 COORD At(int line, int column) {
   return COORD{static_cast<SHORT>(console.origin.X + column),
                static_cast<SHORT>(console.origin.Y + line)};
@@ -67,7 +80,7 @@ void WriteCells(const cells::Rect& rect) {
     for (int column = rect.left; column <= rect.right; ++column) {
       const cells::Cell& cell = console.cells.cells[line][column];
       buffer[line][column].Char.UnicodeChar = static_cast<WCHAR>(cell.ch);
-      buffer[line][column].Attributes = cell.attributes;
+      buffer[line][column].Attributes = ShownAttributes(cell.attributes);
     }
   }
   const COORD topLeft = At(rect.top, rect.left), bottomRight = At(rect.bottom, rect.right);

@@ -41,6 +41,7 @@ GREEK_INSTRUCTIONS = [
 LATIN_MENU = ["GIA EISAGVGh DEiKTH  PAThSTE 1", "GIA EISAGVGh ARIUMOy PAThSTE 2"]
 GREEK_MENU = ["ΓΙΑ ΕΙΣΑΓΩΓΗ ΔΕΙΚΤΗ  ΠΑΤΗΣΤΕ 1", "ΓΙΑ ΕΙΣΑΓΩΓΗ ΑΡΙΘΜΟΥ ΠΑΤΗΣΤΕ 2"]
 CONTINUE_PROMPT = "GIA SYNeXISH PAThSTE <ENTER>. GIA MENOy PAThSTE M <ENTER>"
+GREEK_CONTINUE_PROMPT = "ΓΙΑ ΣΥΝΕΧΙΣΗ ΠΑΤΗΣΤΕ <ENTER>. ΓΙΑ ΜΕΝΟY ΠΑΤΗΣΤΕ Μ <ENTER>"
 INDEX_RANGE_MESSAGE = "O DEiKTHS NA EiNAI AKeRAIOS,STO DIaSTHMA: [ 2 ,"
 
 
@@ -229,8 +230,8 @@ class WindowsProgramsTest(unittest.TestCase):
         expected = GREEK_INSTRUCTIONS + [self.greek_credit(), ""] + GREEK_MENU
         self.assertEqual(pane.lines(), expected + [""] * 13)
 
-    def expect_first_page(self, pane):
-        pane.wait_for_line(24, CONTINUE_PROMPT)
+    def expect_first_page(self, pane, prompt=CONTINUE_PROMPT):
+        pane.wait_for_line(24, prompt)
         self.assertEqual(pane.lines()[:23],
                          [pane.lines()[0]] + [listing_row(2 + 8 * row) for row in range(22)])
         self.assertEqual(pane.lines()[24], "")
@@ -266,8 +267,7 @@ class WindowsProgramsTest(unittest.TestCase):
         pane.wait_for(lambda: pane.lines()[12] == "ΔΕΙΚΤΗΣ=", "the index question")
         pane.type("2")
         pane.key("Enter")
-        pane.wait_for(lambda: pane.lines()[23].startswith("ΓΙΑ ΣΥΝΕΧΙΣΗ"), "the prompt")
-        self.expect_first_page(pane)
+        self.expect_first_page(pane, GREEK_CONTINUE_PROMPT)
         self.assertEqual(pane.lines()[0], "ΔΕΙΚΤΗΣ")
 
     def test_a_rejected_index_gets_the_range_line_and_the_question_again(self):
@@ -295,23 +295,23 @@ class WindowsProgramsTest(unittest.TestCase):
         pane.key("BSpace", "BSpace", "Left")
         pane.type("4")
         pane.wait_for_line(13, "DEiKTHS=12 4")
+        # Wine passes a lone Esc on only with the next key.
         pane.key("Escape")
-        pane.wait_for_line(13, "DEiKTHS=")
+        time.sleep(0.3)
         pane.type("5")
+        pane.wait_for_line(13, "DEiKTHS=5")
         pane.key("Enter")
         pane.wait_for(lambda: pane.lines()[23].startswith(CONTINUE_PROMPT), "a listing")
         self.assertTrue(pane.lines()[1].startswith("      5 "), pane.lines()[1])
 
     def test_keys_typed_ahead_wait_for_the_program(self):
-        pane = self.start("primeseek")
-        pane.type("1")
-        pane.type("3")
-        pane.key("Enter")
-        pane.wait_for_line(24, CONTINUE_PROMPT)
+        pane = self.start_at_menu()
+        # One burst while the program prints: two pages, then back to the menu.
+        pane.key("1", "3", "Enter", "Enter", "M", "Enter")
+        pane.wait_for_line(23, LATIN_MENU[1])
         lines = pane.lines()
-        self.assertIn(listing_row(3), lines)
-        first = lines.index(listing_row(3))
-        self.assertEqual(lines[first:23], [listing_row(3 + 8 * row) for row in range(23 - first)])
+        self.assertEqual(lines[19:24], [CONTINUE_PROMPT + " M", ""] + LATIN_MENU + [""])
+        self.assertEqual(lines[:19], [listing_row(179 + 8 * row) for row in range(3, 22)])
 
     def test_ctrl_c_is_an_ordinary_character(self):
         pane = self.start_at_menu()
