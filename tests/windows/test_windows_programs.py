@@ -270,6 +270,16 @@ class WindowsProgramsTest(unittest.TestCase):
         self.expect_first_page(pane, GREEK_CONTINUE_PROMPT)
         self.assertEqual(pane.lines()[0], "ΔΕΙΚΤΗΣ")
 
+    def test_a_wrong_key_in_the_menu_sounds_the_tone(self):
+        pane = self.start_at_menu()
+        self.assertEqual(pane.tmux("display-message", "-p", "-t", "w", "#{window_bell_flag}"),
+                         "0\n")
+        pane.type("x")
+        # Wine plays Beep as the terminal's bell.
+        pane.wait_for(lambda: pane.tmux("display-message", "-p", "-t", "w",
+                                        "#{window_bell_flag}") == "1\n", "the bell")
+        self.assertEqual(pane.lines()[12], "")
+
     def test_a_rejected_index_gets_the_range_line_and_the_question_again(self):
         pane = self.start_at_menu()
         pane.type("1")
