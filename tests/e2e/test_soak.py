@@ -3,8 +3,9 @@ listings and page breaks, out-of-range answers and listings that reach the end o
 table. Every listed row is checked against a sieve, and the program's resident memory
 and open files must not grow.
 
-PRIMESEEK_SOAK_QUERIES sets the number of queries, 10000 by default (under half a minute,
-a minute in the sanitizer build)."""
+PRIMESEEK_SOAK_QUERIES sets the number of queries, 300 by default. Every listing ends with
+a tone, and once 32 tones wait each further one waits its turn: the soak runs at the pace
+of the tone, about four queries a second (a minute and a half)."""
 
 import os
 import random
@@ -18,7 +19,7 @@ from harness import (BIN, CONTINUE_PROMPT, INDEX_PROMPT, INDEX_RANGE_MESSAGE, ME
                      PtyProgram, TableFile, require_environment, sanitized_build)
 
 PRIMESEEK = os.path.join(BIN, "primeseek")
-QUERIES = int(os.environ.get("PRIMESEEK_SOAK_QUERIES", "10000"))
+QUERIES = int(os.environ.get("PRIMESEEK_SOAK_QUERIES", "300"))
 PAGE_ROWS = 22
 ROW = re.compile(r"^ {0,6}\d+ (?: {0,7}\d+ ){0,7} {0,7}\d+$")
 # Memory the program may gain after its warm-up: a leak of a few dozen bytes a query
