@@ -95,6 +95,7 @@ void Erase(CellConsole& console, const Sequence& sequence) {
     BlankCells(console, console.line, 0, console.column);
   } else {
     BlankLines(console, first, last);
+    console.clearedAll = console.clearedAll || !inLine;
   }
 }
 

@@ -39,6 +39,7 @@ struct CellConsole {
   uint8_t bg = 0;
   bool blink = false;
   bool cursorVisible = true;
+  bool clearedAll = false;  // the whole screen was cleared; the platform resets it
   Rect changed;         // the cells changed since the last TakeChanged
   std::string pending;  // the unfinished tail of the last write: a sequence or a character
 };

@@ -96,9 +96,27 @@ void ShowCursor(bool shown) {
   if (SetConsoleCursorInfo(console.output, &info)) console.cursorShown = shown;
 }
 
+// A window larger than the screen: what lies beside and below it blank too, after a clear.
+void BlankOutsideTheScreen() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(console.output, &info)) return;
+  const SMALL_RECT& window = info.srWindow;
+  const WORD blank = ShownAttributes(console.cells.fg | console.cells.bg << 4);
+  const COORD corner = At(cells::kLines, cells::kColumns);
+  DWORD done = 0;
+  for (SHORT line = window.Top; line <= window.Bottom; ++line) {
+    const SHORT from = line < corner.Y ? corner.X : window.Left;
+    if (from > window.Right) continue;
+    const auto width = static_cast<DWORD>(window.Right - from + 1);
+    FillConsoleOutputCharacterW(console.output, L' ', width, COORD{from, line}, &done);
+    FillConsoleOutputAttribute(console.output, blank, width, COORD{from, line}, &done);
+  }
+}
+
 // Brings the console up to date with the cells; the caller holds writeMutex.
 void Present() {
   if (console.tooSmall) return;
+  if (std::exchange(console.cells.clearedAll, false)) BlankOutsideTheScreen();
   const cells::Rect changed = cells::TakeChanged(console.cells);
   if (!changed.Empty()) WriteCells(changed);
   if (console.cells.cursorVisible) {
@@ -189,6 +207,12 @@ void RestoreConsole(int line, int column) {
   SetConsoleMode(console.output, console.savedOutputMode);
 }
 
+// A crash gives the console back too; without the lock, which the crashed thread may hold.
+LONG WINAPI RestoreOnCrash(EXCEPTION_POINTERS*) {
+  RestoreConsole(cursorLine, cursorColumn);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
 std::string WindowsError(const char* what) {
   return std::string(what) + ": error " + std::to_string(GetLastError());
 }
@@ -271,6 +295,7 @@ std::string Start() {
   SaveConsole(info);
   wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   SetConsoleCtrlHandler(windows::OnConsoleEvent, TRUE);
+  SetUnhandledExceptionFilter(RestoreOnCrash);
   if (!SetConsoleMode(console.input, RawInputMode(console.savedInputMode))) {
     return WindowsError("cannot set the console modes");
   }

@@ -91,6 +91,18 @@ TEST(CellConsole, ClearAndScrollBlanksShowTheBackgroundOnly) {
   EXPECT_EQ(console.cells[24][0], (cells::Cell{u' ', 0x17}));  // outside the region
 }
 
+TEST(CellConsole, OnlyAClearOfTheWholeScreenCountsAsOne) {
+  for (const char* erase : {"\x1b[J", "\x1b[1J", "\x1b[2K", "\x1b[K", "\x1b[1;24r"}) {
+    SCOPED_TRACE(erase + 1);
+    CellConsole console;
+    cells::Interpret(console, erase);
+    EXPECT_FALSE(console.clearedAll);
+  }
+  CellConsole console;
+  cells::Interpret(console, "\x1b[2J");
+  EXPECT_TRUE(console.clearedAll);
+}
+
 TEST(CellConsole, ScrollRegionMovesOnlyItsLines) {
   CellConsole console;
   cells::Interpret(console, "\x1b[1Hone\x1b[2Htwo\x1b[25Hbottom\x1b[1;24r");
