@@ -14,7 +14,7 @@ function(add_windows_platform)
   add_library(platform_windows OBJECT console/terminal_windows.cpp)
   layer_headers(platform_windows PUBLIC console/terminal_windows.h)
   target_link_libraries(platform_windows PUBLIC terminal_seam
-    PRIVATE error_numbers console_cells Threads::Threads)
+    PRIVATE error_numbers terminal_translators Threads::Threads)
 endfunction()
 
 # The download: the three programs, the table and a README with Windows line ends, in

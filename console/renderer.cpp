@@ -29,14 +29,10 @@ const CodePage& PageOf(const Renderer& renderer) {
 }
 
 // What the terminal shows for a model byte; shown cells hold this, so that bytes
-// that look alike compare equal. Without UTF-8 the terminal gets the bytes as they
-// are, except the C0 and C1 control ranges and DEL, which it would act on, and 0xFF,
-// which both code pages show as a no-break space and some terminals drop.
+// that look alike compare equal.
 uint8_t Face(const Renderer& renderer, uint8_t byte) {
   if (byte == 0) return ' ';
-  if (renderer.utf8) return byte;
-  if (byte < 0x20 || (byte >= 0x7F && byte < 0xA0)) return '?';
-  return byte == 0xFF ? ' ' : byte;
+  return renderer.utf8 ? byte : renderer.charset->face[byte];
 }
 
 // What a model cell shows as: an unwritten blank is a blank whatever byte it holds.
@@ -45,13 +41,15 @@ uint8_t FaceOf(const Renderer& renderer, const Cell& model) {
 }
 
 std::string Glyph(const Renderer& renderer, uint8_t face) {
-  if (!renderer.utf8) return std::string(1, static_cast<char>(face));
+  if (!renderer.utf8) return renderer.charset->shown[face];
   return GlyphUtf8(PageOf(renderer), face);
 }
 
 // An unwritten blank shows only its background; a written cell shows everything.
 bool Matches(const Renderer& renderer, const Cell& model, const Cell& shown) {
-  if (model.unwritten) return shown.ch == ' ' && shown.bg == model.bg;
+  if (model.unwritten) {
+    return shown.ch == ' ' && shown.bg == model.bg && (renderer.blinks || !shown.blink);
+  }
   if (shown.unwritten && shown.blink) return false;
   return shown.ch == Face(renderer, model.ch) && shown.fg == model.fg &&
          shown.bg == model.bg && shown.blink == model.blink;
@@ -61,14 +59,19 @@ std::string ForegroundCode(uint8_t fg) {
   return std::to_string(fg < 8 ? 30 + kAnsiColour[fg] : 90 + kAnsiColour[fg - 8]);
 }
 
-std::string BackgroundCode(uint8_t bg) { return std::to_string(40 + kAnsiColour[bg & 7]); }
+std::string BackgroundCode(uint8_t bg, bool bright = false) {
+  return std::to_string((bright ? 100 : 40) + kAnsiColour[bg & 7]);
+}
 
 void SetPen(Renderer& renderer, Pen pen, std::string& out) {
   std::string codes;
   auto add = [&codes](const std::string& code) { codes += (codes.empty() ? "" : ";") + code; };
-  if (pen.blink != renderer.blink) add(pen.blink ? "5" : "25");
+  const bool blinkChanged = pen.blink != renderer.blink;
+  if (blinkChanged && renderer.blinks) add(pen.blink ? "5" : "25");
   if (pen.fg != renderer.fg) add(ForegroundCode(pen.fg));
-  if (pen.bg != renderer.bg) add(BackgroundCode(pen.bg));
+  if (pen.bg != renderer.bg || (blinkChanged && !renderer.blinks)) {
+    add(BackgroundCode(pen.bg, pen.blink && !renderer.blinks));
+  }
   if (codes.empty()) return;
   out += "\x1b[" + codes + "m";
   renderer.fg = pen.fg;
@@ -167,7 +170,7 @@ void DrawCell(Renderer& renderer, const Screen& screen, int line, int column, st
   MoveTo(renderer, screen, line, column, out);
   // An unwritten blank needs only its background: the pen keeps the rest.
   if (model.unwritten) {
-    SetPen(renderer, Pen{renderer.fg, model.bg, renderer.blink}, out);
+    SetPen(renderer, Pen{renderer.fg, model.bg, renderer.blink && renderer.blinks}, out);
   } else {
     SetPen(renderer, Pen{model.fg, model.bg, model.blink}, out);
   }
@@ -195,12 +198,14 @@ void DrawLines(Renderer& renderer, const Screen& screen, uint32_t lines, std::st
 // line 25 keeps for the rest of the run.
 void ClearTerminal(Renderer& renderer, const Screen& screen, std::string& out) {
   const Cell& colours = CellAt(screen, kLines, 1);
+  // Without blinking, blanks show no blink: the clear's background stays dark.
+  const bool blink = colours.blink && renderer.blinks;
   out += "\x1b[0;";
-  if (colours.blink) out += "5;";
+  if (blink) out += "5;";
   out += ForegroundCode(colours.fg) + ";" + BackgroundCode(colours.bg) + "m\x1b[2J\x1b[H";
   renderer.fg = colours.fg;
   renderer.bg = colours.bg;
-  renderer.blink = colours.blink;
+  renderer.blink = blink;
   for (auto& row : renderer.shown) row.fill(TerminalBlank(renderer));
   renderer.line = 1;
   renderer.column = 1;
@@ -222,11 +227,8 @@ void ScrollTerminal(Renderer& renderer, const Screen& screen, std::string& out) 
 
 void PlaceCursor(Renderer& renderer, const Screen& screen, bool showCursor, std::string& out) {
   if (!showCursor) return;
-  if (screen.scrollPending) {
-    MoveTo(renderer, screen, kWindowLines, kColumns, out);
-  } else {
-    MoveTo(renderer, screen, screen.line, screen.column, out);
-  }
+  // A pending scroll keeps the output position at line 24, column 1.
+  MoveTo(renderer, screen, screen.line, screen.column, out);
   if (!renderer.cursorVisible) out += "\x1b[?25h";
   renderer.cursorVisible = true;
 }
@@ -256,9 +258,10 @@ std::string Render(Renderer& renderer, Screen& screen, bool showCursor) {
 }
 
 std::string Repaint(Renderer& renderer, Screen& screen, bool showCursor) {
-  std::string out;
-  HideCursor(renderer, showCursor, out);
-  out += "\x1b[1;24r";
+  // Nothing of the terminal is trusted, the cursor's state neither: after a stop the
+  // start sequence has hidden it, whatever the renderer last sent.
+  std::string out = "\x1b[?25l\x1b[1;24r";
+  renderer.cursorVisible = false;
   ClearTerminal(renderer, screen, out);
   DrawLines(renderer, screen, kWindowBits, out);
   PlaceCursor(renderer, screen, showCursor, out);

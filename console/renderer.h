@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "console/charset.h"
 #include "console/codepage.h"
 #include "console/screen.h"
 
@@ -16,7 +17,9 @@ struct Renderer {
   bool blink = false;
   bool cursorVisible = false;
   bool utf8 = true;
+  bool blinks = true;       // false: the blink shows as a bright background, as on a PC
   const CodePage* codePage = nullptr;
+  const TerminalCharset* charset = nullptr;  // how the codes show, where not in UTF-8
 };
 
 /// The bytes that make the terminal show the screen, then the cursor (shown or hidden)

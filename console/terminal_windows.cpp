@@ -14,8 +14,8 @@
 #include <thread>
 #include <utility>
 
-#include "console/cell_console.h"
-#include "console/key_events.h"
+#include "console/terminal_cells.h"
+#include "console/terminal_keys.h"
 #include "console/terminal_windows.h"
 
 namespace {
@@ -306,7 +306,35 @@ std::string Start() {
   return {};
 }
 
+// The cells take UTF-16, so the glyphs come as UTF-8 whatever the console's code page.
 bool Utf8() { return true; }
+
+std::string Charset() { return "UTF-8"; }
+
+std::string Encode(char32_t character) {
+  std::string bytes;
+  if (character < 0x80) {
+    bytes += static_cast<char>(character);
+  } else if (character < 0x800) {
+    bytes += static_cast<char>(0xC0 | character >> 6);
+    bytes += static_cast<char>(0x80 | (character & 0x3F));
+  } else if (character < 0x10000) {
+    bytes += static_cast<char>(0xE0 | character >> 12);
+    bytes += static_cast<char>(0x80 | (character >> 6 & 0x3F));
+    bytes += static_cast<char>(0x80 | (character & 0x3F));
+  } else if (character < 0x110000) {
+    bytes += static_cast<char>(0xF0 | character >> 18);
+    bytes += static_cast<char>(0x80 | (character >> 12 & 0x3F));
+    bytes += static_cast<char>(0x80 | (character >> 6 & 0x3F));
+    bytes += static_cast<char>(0x80 | (character & 0x3F));
+  }
+  return bytes;
+}
+
+char32_t DecodeByte(uint8_t byte) { return byte < 0x80 ? byte : 0; }
+
+// The console API has no blink: the renderer sends the bright background instead.
+bool Blinks() { return false; }
 
 void Write(std::string_view bytes) {
   std::lock_guard lock(writeMutex);
@@ -364,6 +392,9 @@ void PlayTone() {
   Beep(kToneHertz, static_cast<DWORD>(kToneLength.count()));
   std::this_thread::sleep_until(end);
 }
+
+// Beep has sounded its tone by the time PlayTone returns.
+void ToneIdle() {}
 
 void NoteCursor(int line, int column) {
   cursorLine = line;

@@ -1,4 +1,4 @@
-#include "console/cell_console.h"
+#include "console/terminal_cells.h"
 
 #include <algorithm>
 
@@ -34,8 +34,7 @@ void BlankLines(CellConsole& console, int from, int to) {
 }
 
 void Put(CellConsole& console, char16_t ch) {
-  console.cells[console.line][console.column] =
-      Cell{ch, WrittenAttributes(console.fg, console.bg, console.blink)};
+  console.cells[console.line][console.column] = Cell{ch, PenAttributes(console)};
   Mark(console.changed, console.line, console.column, console.line, console.column);
   if (console.column < kColumns - 1) ++console.column;  // autowrap off: the last column stays
 }
@@ -71,14 +70,16 @@ void SelectGraphicRendition(CellConsole& console, const Sequence& sequence) {
       console.fg = 7;
       console.bg = 0;
       console.blink = false;
+      console.brightBackground = false;
     } else if (code == 5 || code == 25) {
       console.blink = code == 5;
     } else if (code >= 30 && code <= 37) {
       console.fg = kPcColour[code - 30];
     } else if (code >= 90 && code <= 97) {
       console.fg = static_cast<uint8_t>(8 + kPcColour[code - 90]);
-    } else if (code >= 40 && code <= 47) {
-      console.bg = kPcColour[code - 40];
+    } else if ((code >= 40 && code <= 47) || (code >= 100 && code <= 107)) {
+      console.bg = kPcColour[code % 10];
+      console.brightBackground = code >= 100;
     }
   }
 }
@@ -247,6 +248,10 @@ void MarkAllChanged(CellConsole& console) {
 
 uint16_t WrittenAttributes(uint8_t fg, uint8_t bg, bool blink) {
   return static_cast<uint16_t>(fg | bg << 4 | (blink ? kBlinkSubstitute : 0));
+}
+
+uint16_t PenAttributes(const CellConsole& console) {
+  return WrittenAttributes(console.fg, console.bg, console.blink || console.brightBackground);
 }
 
 }  // namespace cells

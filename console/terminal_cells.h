@@ -2,8 +2,9 @@
 // The renderer's terminal byte stream carried out on a grid of console cells, for a
 // console that takes cells (UTF-16 characters with PC attributes) instead of bytes.
 // Only what the renderer sends is understood: cursor placement and forward motion,
-// CR, LF and BS, SGR 0, 5, 25 and the colours, the clear, the scroll region, the
-// cursor's visibility, and UTF-8 glyphs. Autowrap is off, as the renderer expects.
+// CR, LF and BS, SGR 0, 5, 25 and the colours (bright backgrounds too), the clear, the
+// scroll region, the cursor's visibility, and UTF-8 glyphs. Autowrap is off, as the
+// renderer expects.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -38,6 +39,7 @@ struct CellConsole {
   uint8_t fg = 7;
   uint8_t bg = 0;
   bool blink = false;
+  bool brightBackground = false;  // SGR 100 to 107: the same bit as the blink
   bool cursorVisible = true;
   bool clearedAll = false;  // the whole screen was cleared; the platform resets it
   Rect changed;         // the cells changed since the last TakeChanged
@@ -55,5 +57,8 @@ void MarkAllChanged(CellConsole& console);
 
 /// The attributes of a written character: the blink as the bright background.
 uint16_t WrittenAttributes(uint8_t fg, uint8_t bg, bool blink);
+
+/// The attributes of a character written now.
+uint16_t PenAttributes(const CellConsole& console);
 
 }  // namespace cells

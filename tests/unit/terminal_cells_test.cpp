@@ -1,4 +1,4 @@
-#include "console/cell_console.h"
+#include "console/terminal_cells.h"
 
 #include <gtest/gtest.h>
 
@@ -72,8 +72,11 @@ TEST(CellConsole, ASequenceSplitAcrossWritesIsCarriedOutOnce) {
 
 TEST(CellConsole, ColoursAndTheBlinkSubstitute) {
   CellConsole console;
-  cells::Interpret(console, "a\x1b[5mb\x1b[25mc\x1b[93;41md\x1b[5;34me\x1b[0mf\x1b[90mg");
-  const std::vector<uint16_t> expected = {kNormal, kHighlight, kNormal, 0x4E, 0xC1, kNormal, 0x08};
+  cells::Interpret(console, "a\x1b[5mb\x1b[25mc\x1b[93;41md\x1b[5;34me\x1b[0mf\x1b[90mg"
+                            "\x1b[37;100mh\x1b[104mi\x1b[40mj\x1b[100;5mk\x1b[0ml");
+  const std::vector<uint16_t> expected = {kNormal, kHighlight, kNormal, 0x4E, 0xC1, kNormal,
+                                          0x08,    kHighlight, 0x97,   kNormal, kHighlight,
+                                          kNormal};
   for (size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(console.cells[0][i].attributes, expected[i]);
@@ -141,9 +144,10 @@ TEST(CellConsole, ChangedRectangleCoversWhatChangedOnly) {
 
 // The console's model, the renderer's bytes and the cells they give must agree.
 struct RoundTrip {
-  explicit RoundTrip(int codePage) : page(CodePageFor(codePage)) {
+  explicit RoundTrip(int codePage, bool blinks = true) : page(CodePageFor(codePage)) {
     renderer.codePage = &page;
     renderer.utf8 = true;
+    renderer.blinks = blinks;
     cells::Interpret(console, "\x1b[1;24r");  // what the platform sets up at the start
   }
   void Write(std::string_view text, bool showCursor = false) {
@@ -182,8 +186,7 @@ std::string Field(long value, int width) {
   return std::string(static_cast<size_t>(width) - digits.size(), ' ') + digits + " ";
 }
 
-TEST(CellConsoleRoundTrip, ListingPagesWithScrollsAndHighlights) {
-  RoundTrip trip(437);
+void ListingPages(RoundTrip& trip) {
   trip.Clear();
   long value = 1;
   for (int row = 0; row < 40; ++row) {
@@ -193,12 +196,31 @@ TEST(CellConsoleRoundTrip, ListingPagesWithScrollsAndHighlights) {
     for (int field = 0; field < 8; ++field) trip.Write(Field(value += 7919, 8));
     if (row % 11 == 10) trip.Write("\r");
   }
+}
+
+TEST(CellConsoleRoundTrip, ListingPagesWithScrollsAndHighlights) {
+  RoundTrip trip(437);
+  ListingPages(trip);
   trip.ExpectSame();
   trip.Write("M", true);
   trip.ExpectSame();
   EXPECT_TRUE(trip.console.cursorVisible);
   EXPECT_EQ(trip.console.line + 1, trip.screen.line);
   EXPECT_EQ(trip.console.column + 1, trip.screen.column);
+}
+
+// The Windows console cannot blink: the renderer sends the bright background itself.
+TEST(CellConsoleRoundTrip, TheBrightBackgroundOfAConsoleThatDoesNotBlink) {
+  RoundTrip trip(737, false);
+  ListingPages(trip);
+  trip.ExpectSame();
+  ScreenSetColours(trip.screen, 23, 0);
+  trip.Write(std::string(23, '\r') + "in the highlight");
+  ScreenSetColours(trip.screen, 7, 0);
+  trip.Write(" and not");
+  trip.ExpectSame();
+  EXPECT_EQ(trip.console.cells[23][0].attributes, kHighlight);
+  EXPECT_EQ(trip.console.cells[23][16].attributes, kNormal);
 }
 
 TEST(CellConsoleRoundTrip, ControlCodesGreekAndAClearInTheHighlight) {

@@ -1,4 +1,4 @@
-#include "console/key_events.h"
+#include "console/terminal_keys.h"
 
 #include <algorithm>
 #include <array>
