@@ -375,6 +375,16 @@ class WindowsProgramsTest(unittest.TestCase):
                        timeout=300)
         self.assertTrue(filecmp.cmp(output, NATIVE_TABLE, shallow=False),
                         "the tables differ")
+        # The table holds bytes 26 and 13, which a read in text mode would end at or drop.
+        with open(output, "rb") as table:
+            data = table.read()
+        self.assertIn(b"\x1a", data)
+        self.assertIn(b"\r", data)
+        check = subprocess.run(["wine", os.path.join(BUILD, "primetable.exe"), "check", output],
+                               stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                               timeout=300)
+        self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+        self.assertIn(": sound", check.stdout)
 
 
 if __name__ == "__main__":
