@@ -139,6 +139,12 @@ class Pane:
     def kill(self):
         subprocess.run(["tmux", "-L", self.socket, "kill-server"], stdin=subprocess.DEVNULL,
                        capture_output=True)
+        # The server leaves its socket behind.
+        folder = os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"), "tmux-%d" % os.getuid())
+        try:
+            os.remove(os.path.join(folder, self.socket))
+        except OSError:
+            pass
 
     def run(self, command):
         self.tmux("send-keys", "-t", "w", "-l", command)
