@@ -172,7 +172,29 @@ const ExtendedKey* NumberedKey(int number) {
   }
 }
 
-Key CsiKey(const Sequence& sequence) {
+// ESC [ = c ; s k: a key exactly as a console that reports keys gives it, the code point
+// of its character (0: none) and its scan code.
+Key ReportedKey(const Sequence& sequence, const CodePage& page) {
+  std::array<char32_t, 2> numbers{};
+  size_t count = 1;
+  for (char c : sequence.parameters.substr(1)) {
+    if (c == ';' && count < numbers.size()) {
+      ++count;
+    } else if (c >= '0' && c <= '9') {
+      numbers[count - 1] = std::min<char32_t>(numbers[count - 1] * 10 + (c - '0'), 0x110000);
+    } else {
+      return kUnknownKey;
+    }
+  }
+  if (sequence.final != 'k' || count != 2 || numbers[1] > 255) return kUnknownKey;
+  const auto scan = static_cast<uint8_t>(numbers[1]);
+  if (numbers[0] < 0x80) return {static_cast<uint8_t>(numbers[0]), scan};
+  const int byte = ByteForCodePoint(page, numbers[0]);
+  return {static_cast<uint8_t>(byte < 0 ? '?' : byte), scan};
+}
+
+Key CsiKey(const Sequence& sequence, const CodePage& page) {
+  if (sequence.parameters.starts_with('=')) return ReportedKey(sequence, page);
   const auto parameters = Parameters(sequence.parameters);
   if (!parameters) return kUnknownKey;
   const int modifier = parameters->size() > 1 ? (*parameters)[1] : 1;
@@ -218,13 +240,14 @@ Sequence ScanIntroduced(std::string_view bytes) {
   return ScanSequence(bytes, 2);
 }
 
-Key KeyOfSequence(std::string_view bytes, const Sequence& sequence) {
+Key KeyOfSequence(std::string_view bytes, const Sequence& sequence, const CodePage& page) {
   if (bytes[1] == '[' && bytes[2] == '[') return LinuxFunctionKey(sequence.final);
-  return bytes[1] == '[' ? CsiKey(sequence) : Ss3Key(sequence);
+  return bytes[1] == '[' ? CsiKey(sequence, page) : Ss3Key(sequence);
 }
 
 // Nothing while the sequence may still go on.
-std::optional<Decoded> DecodeIntroduced(std::string_view bytes, bool final) {
+std::optional<Decoded> DecodeIntroduced(std::string_view bytes, const CodePage& page,
+                                        bool final) {
   const Sequence sequence = ScanIntroduced(bytes);
   if (sequence.status == Sequence::kUnfinished && !final) return std::nullopt;
   if (sequence.status != Sequence::kComplete) {
@@ -233,29 +256,31 @@ std::optional<Decoded> DecodeIntroduced(std::string_view bytes, bool final) {
     const bool altO = bytes[1] == 'O' && (bytes.size() == 2 || !InSequence(bytes[2]));
     return altO ? Decoded{*AltKey('O'), 2} : Decoded{kEscKey, 1};
   }
-  return Decoded{KeyOfSequence(bytes, sequence), sequence.length};
+  return Decoded{KeyOfSequence(bytes, sequence, page), sequence.length};
 }
 
 // Some terminals send Alt with an extended key as ESC before the key's own sequence;
 // without a complete sequence after it, the first ESC is a key of its own.
-std::optional<Decoded> DecodeAltSequence(std::string_view bytes, bool final) {
+std::optional<Decoded> DecodeAltSequence(std::string_view bytes, const CodePage& page,
+                                         bool final) {
   const std::string_view inner = bytes.substr(1);
   const Sequence sequence = ScanIntroduced(inner);
   if (sequence.status == Sequence::kUnfinished && !final) return std::nullopt;
   if (sequence.status != Sequence::kComplete) return Decoded{kEscKey, 1};
-  return Decoded{WithAlt(KeyOfSequence(inner, sequence)), sequence.length + 1};
+  return Decoded{WithAlt(KeyOfSequence(inner, sequence, page)), sequence.length + 1};
 }
 
-std::optional<Decoded> DecodeEscape(std::string_view bytes, bool final) {
+std::optional<Decoded> DecodeEscape(std::string_view bytes, const CodePage& page,
+                                    bool final) {
   if (bytes.size() == 1) {
     if (!final) return std::nullopt;
     return Decoded{kEscKey, 1};
   }
   const auto next = static_cast<uint8_t>(bytes[1]);
-  if (next == '[' || next == 'O') return DecodeIntroduced(bytes, final);
+  if (next == '[' || next == 'O') return DecodeIntroduced(bytes, page, final);
   if (next == kEsc && bytes.size() == 2 && !final) return std::nullopt;
   if (next == kEsc && bytes.size() > 2 && (bytes[2] == '[' || bytes[2] == 'O')) {
-    return DecodeAltSequence(bytes, final);
+    return DecodeAltSequence(bytes, page, final);
   }
   if (const auto alt = AltKey(next)) return Decoded{*alt, 2};
   return Decoded{kEscKey, 1};
@@ -316,7 +341,7 @@ std::optional<Key> DecodeKey(std::string_view bytes, size_t& used, const CodePag
   if (bytes.empty()) return std::nullopt;
   const auto first = static_cast<uint8_t>(bytes[0]);
   if (first == kEsc) {
-    const std::optional<Decoded> decoded = DecodeEscape(bytes, final);
+    const std::optional<Decoded> decoded = DecodeEscape(bytes, page, final);
     if (!decoded) return std::nullopt;
     used = decoded->used;
     return decoded->key;

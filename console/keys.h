@@ -22,5 +22,7 @@ Key KeyOfCode(uint8_t code);
 /// bytes are the start of a longer sequence (more may come). With final set, an
 /// incomplete sequence is decoded as what it is (a lone Esc is the Esc key).
 /// utf8: the terminal sends UTF-8, mapped to the code page; otherwise bytes are codes.
+/// ESC [ = c ; s k is a key as a console that reports keys gives it: the code point c of
+/// its character (0: none, mapped to the code page) and its scan code s.
 std::optional<Key> DecodeKey(std::string_view bytes, size_t& used, const CodePage& page,
                              bool utf8, bool final);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "table/record_codec.h"
+#include "tools/check_open.h"
 
 namespace {
 
@@ -160,8 +161,7 @@ FileCheck CheckRecords(int fd, uint64_t length) {
 }  // namespace
 
 FileCheck CheckTableFile(const char* path) {
-  // Without O_NONBLOCK the open of a FIFO would wait for a writer.
-  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = OpenForCheck(path);
   if (fd < 0) return {FileRefusal::kCannotOpen, errno, {}};
   struct stat status;
   FileCheck file;

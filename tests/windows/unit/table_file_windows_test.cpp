@@ -1,0 +1,150 @@
+#include "table/table_file.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "table/table_file_windows.h"
+
+namespace {
+
+struct MappingCase {
+  DWORD code;
+  bool existed;
+  int error;
+};
+
+TEST(ErrorForWindowsError, TheReportsErrorNumbers) {
+  const MappingCase cases[] = {
+      {ERROR_ACCESS_DENIED, true, 75},       {ERROR_ACCESS_DENIED, false, 75},
+      {ERROR_SHARING_VIOLATION, true, 75},   {ERROR_LOCK_VIOLATION, true, 75},
+      {ERROR_WRITE_PROTECT, false, 70},      {ERROR_WRITE_PROTECT, true, 75},
+      {ERROR_TOO_MANY_OPEN_FILES, false, 67}, {ERROR_NOT_READY, false, 71},
+      {ERROR_NO_MEDIA_IN_DRIVE, false, 71},  {ERROR_WRONG_DISK, true, 71},
+      {ERROR_CRC, true, 72},                 {ERROR_SEEK, true, 72},
+      {ERROR_SECTOR_NOT_FOUND, true, 72},    {ERROR_NOT_DOS_DISK, true, 72},
+      {ERROR_UNRECOGNIZED_MEDIA, true, 72},  {ERROR_READ_FAULT, true, 72},
+      {ERROR_WRITE_FAULT, false, 72},        {ERROR_BAD_UNIT, true, 57},
+      {ERROR_GEN_FAILURE, true, 57},         {ERROR_IO_DEVICE, true, 57},
+      {ERROR_DEV_NOT_EXIST, false, 57},      {ERROR_DEVICE_NOT_CONNECTED, false, 57},
+      {ERROR_PATH_NOT_FOUND, false, 51},     {ERROR_INVALID_NAME, false, 51},
+      {ERROR_DISK_FULL, false, 51},          {ERROR_NOT_ENOUGH_MEMORY, false, 51},
+      {ERROR_INVALID_HANDLE, true, 51},      {ERROR_SUCCESS, true, 51},
+  };
+  for (const MappingCase& c : cases) {
+    SCOPED_TRACE("code " + std::to_string(c.code) + (c.existed ? " existing" : " missing"));
+    EXPECT_EQ(tablefile::ErrorForWindowsError(c.code, c.existed), c.error);
+  }
+}
+
+// A fresh folder in the Wine prefix's temporary folder, removed afterwards.
+struct TableFolder {
+  TableFolder() {
+    folder = std::filesystem::temp_directory_path() /
+             ("table_file_test_" + std::to_string(GetCurrentProcessId()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+  }
+  ~TableFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  std::wstring Path(const char* name) const { return (folder / name).wstring(); }
+  std::string Narrow(const char* name) const { return (folder / name).string(); }
+  void Fill(const char* name, size_t length) const {
+    std::ofstream out(folder / name, std::ios::binary);
+    for (size_t i = 0; i < length; ++i) out.put(static_cast<char>(i % 251));
+  }
+  std::filesystem::path folder;
+};
+
+TEST(TableFileWindows, AMissingFileIsCreatedEmpty) {
+  TableFolder tables;
+  int error = 0;
+  const tablefile::Handle file = tablefile::Open(tables.Narrow("PR.999").c_str(), error);
+  ASSERT_NE(file, tablefile::kNoFile) << error;
+  EXPECT_EQ(tablefile::Length(file, error), 0);
+  tablefile::Close(file);
+  EXPECT_TRUE(std::filesystem::exists(tables.folder / "PR.999"));
+}
+
+TEST(TableFileWindows, ReadsRecordsAtTheirOffsetsAndLeavesBytesBeyondTheEnd) {
+  TableFolder tables;
+  tables.Fill("PR.999", 600);
+  int error = 0;
+  const tablefile::Handle file = tablefile::Open(tables.Narrow("PR.999").c_str(), error);
+  ASSERT_NE(file, tablefile::kNoFile);
+  EXPECT_EQ(tablefile::Length(file, error), 600);
+  struct ReadCase {
+    std::int64_t offset;
+    int expectedRead;
+  };
+  for (const ReadCase c : {ReadCase{0, 256}, ReadCase{256, 256}, ReadCase{512, 88},
+                           ReadCase{600, 0}, ReadCase{1 << 20, 0}}) {
+    SCOPED_TRACE(c.offset);
+    std::vector<std::uint8_t> bytes(256, 0xEE);
+    ASSERT_TRUE(tablefile::ReadAt(file, c.offset, bytes.data(), 256, error));
+    for (int i = 0; i < 256; ++i) {
+      const int expected = i < c.expectedRead ? static_cast<int>((c.offset + i) % 251) : 0xEE;
+      ASSERT_EQ(bytes[i], expected) << "byte " << i;
+    }
+  }
+  tablefile::Close(file);
+}
+
+TEST(TableFileWindows, TwoProgramsHoldTheSameTableAtOnce) {
+  TableFolder tables;
+  tables.Fill("PR.999", 256);
+  int error = 0;
+  const tablefile::Handle first = tablefile::Open(tables.Narrow("PR.999").c_str(), error);
+  const tablefile::Handle second = tablefile::Open(tables.Narrow("PR.999").c_str(), error);
+  EXPECT_NE(first, tablefile::kNoFile);
+  EXPECT_NE(second, tablefile::kNoFile) << "error " << error;
+  tablefile::Close(first);
+  tablefile::Close(second);
+}
+
+TEST(TableFileWindows, RefusalsGiveTheirErrorNumbers) {
+  TableFolder tables;
+  std::filesystem::create_directories(tables.folder / "folder.999");
+  const char* readOnly = std::getenv("PRIMESEEK_READ_ONLY_TABLE");
+  ASSERT_NE(readOnly, nullptr) << "the read-only table comes from the CTest fixture";
+  const HANDLE held = CreateFileW(tables.Path("held.999").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  struct OpenCase {
+    const char* what;
+    std::string path;
+    int error;
+  };
+  const OpenCase cases[] = {
+      {"a read-only table", readOnly, 75},
+      {"a folder of that name", tables.Narrow("folder.999"), 75},
+      {"a table another program holds for itself", tables.Narrow("held.999"), 75},
+      {"a folder that is missing", tables.Narrow("missing\\PR.999"), 51},
+  };
+  for (const OpenCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    int error = 0;
+    EXPECT_EQ(tablefile::Open(c.path.c_str(), error), tablefile::kNoFile);
+    EXPECT_EQ(error, c.error);
+  }
+  CloseHandle(held);
+}
+
+TEST(TableFileWindows, AClosedHandleFailsToRead) {
+  int error = 0;
+  std::uint8_t bytes[256];
+  EXPECT_FALSE(tablefile::ReadAt(tablefile::Handle{0x7ff0}, 0, bytes, 256, error));
+  EXPECT_EQ(error, 51);
+  EXPECT_EQ(tablefile::Length(tablefile::Handle{0x7ff0}, error), -1);
+  EXPECT_EQ(error, 51);
+}
+
+}  // namespace
