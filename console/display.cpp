@@ -1,6 +1,6 @@
 #include "console/display.h"
 
-#include <string>
+#include <string_view>
 
 #include "console/renderer.h"
 #include "console/terminal.h"
@@ -23,7 +23,7 @@ Display& State() {
 void Flush() {
   Display& display = State();
   Screen& screen = display.screen;
-  std::string bytes = Render(display.renderer, screen, display.cursorShown);
+  const std::string_view bytes = Render(display.renderer, screen, display.cursorShown);
   if (!bytes.empty()) term::Write(bytes);
   for (; screen.bells > 0; --screen.bells) QueueTone();
   // With a scroll pending the full row stays in view; its last cell is a blank.
@@ -50,6 +50,12 @@ void DisplayClear() {
 }
 
 void DisplayWrite(std::string_view text) {
+  ScreenWrite(State().screen, text);
+  Flush();
+}
+
+void DisplayWriteOnNewLine(std::string_view text) {
+  ScreenWrite(State().screen, "\r");
   ScreenWrite(State().screen, text);
   Flush();
 }

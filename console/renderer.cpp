@@ -1,7 +1,7 @@
 #include "console/renderer.h"
 
 #include <algorithm>
-#include <utility>
+#include <charconv>
 
 namespace {
 
@@ -18,10 +18,37 @@ struct Pen {
   bool blink;
 };
 
+// A few bytes built in place. The longest motion built, line feeds down the whole
+// window and a step along the line, fits; one that wins is at most 8 bytes.
+struct ShortBytes {
+  std::array<char, 40> data{};
+  size_t size = 0;
+  void Add(std::string_view bytes) {
+    std::copy(bytes.begin(), bytes.end(), data.begin() + static_cast<std::ptrdiff_t>(size));
+    size += bytes.size();
+  }
+  void AddRepeated(char byte, size_t count) {
+    std::fill_n(data.begin() + static_cast<std::ptrdiff_t>(size), count, byte);
+    size += count;
+  }
+  void AddNumber(int number) {
+    char* end = std::to_chars(data.data() + size, data.data() + data.size(), number).ptr;
+    size = static_cast<size_t>(end - data.data());
+  }
+  std::string_view View() const { return {data.data(), size}; }
+};
+
 struct Motion {
-  std::string bytes;
+  ShortBytes bytes;
   int throughFrom = 0;  // columns rewritten on the way, [throughFrom, throughTo)
   int throughTo = 0;
+};
+
+// The bytes a character shows with: at most 3 in UTF-8, every glyph being in the BMP.
+struct Glyph {
+  std::array<char, 4> bytes{};
+  size_t size = 0;
+  std::string_view View() const { return {bytes.data(), size}; }
 };
 
 const CodePage& PageOf(const Renderer& renderer) {
@@ -44,9 +71,16 @@ uint8_t FaceOf(const Renderer& renderer, const Cell& model) {
   return model.unwritten ? ' ' : Face(renderer, model.ch);
 }
 
-std::string Glyph(const Renderer& renderer, uint8_t face) {
-  if (!renderer.utf8) return std::string(1, static_cast<char>(face));
-  return GlyphUtf8(PageOf(renderer), face);
+// Printable ASCII is its own glyph in both code pages.
+Glyph GlyphOf(const Renderer& renderer, uint8_t face) {
+  Glyph glyph;
+  if (!renderer.utf8 || (face >= 0x20 && face < 0x7F)) {
+    glyph.bytes[0] = static_cast<char>(face);
+    glyph.size = 1;
+    return glyph;
+  }
+  glyph.size = GlyphUtf8(PageOf(renderer), face).copy(glyph.bytes.data(), glyph.bytes.size());
+  return glyph;
 }
 
 // An unwritten blank shows only its background; a written cell shows everything.
@@ -57,20 +91,26 @@ bool Matches(const Renderer& renderer, const Cell& model, const Cell& shown) {
          shown.bg == model.bg && shown.blink == model.blink;
 }
 
-std::string ForegroundCode(uint8_t fg) {
-  return std::to_string(fg < 8 ? 30 + kAnsiColour[fg] : 90 + kAnsiColour[fg - 8]);
+void AppendNumber(std::string& out, int number) {
+  char text[12];
+  out.append(text, std::to_chars(text, text + sizeof text, number).ptr);
 }
 
-std::string BackgroundCode(uint8_t bg) { return std::to_string(40 + kAnsiColour[bg & 7]); }
+int ForegroundCode(uint8_t fg) { return fg < 8 ? 30 + kAnsiColour[fg] : 90 + kAnsiColour[fg - 8]; }
+
+int BackgroundCode(uint8_t bg) { return 40 + kAnsiColour[bg & 7]; }
 
 void SetPen(Renderer& renderer, Pen pen, std::string& out) {
-  std::string codes;
-  auto add = [&codes](const std::string& code) { codes += (codes.empty() ? "" : ";") + code; };
-  if (pen.blink != renderer.blink) add(pen.blink ? "5" : "25");
+  const size_t start = out.size();
+  auto add = [&out, start](int code) {
+    out += out.size() == start ? "\x1b[" : ";";
+    AppendNumber(out, code);
+  };
+  if (pen.blink != renderer.blink) add(pen.blink ? 5 : 25);
   if (pen.fg != renderer.fg) add(ForegroundCode(pen.fg));
   if (pen.bg != renderer.bg) add(BackgroundCode(pen.bg));
-  if (codes.empty()) return;
-  out += "\x1b[" + codes + "m";
+  if (out.size() == start) return;
+  out += 'm';
   renderer.fg = pen.fg;
   renderer.bg = pen.bg;
   renderer.blink = pen.blink;
@@ -86,20 +126,37 @@ Cell TerminalBlank(const Renderer& renderer) {
   return Cell{' ', renderer.fg, renderer.bg, renderer.blink, true};
 }
 
-std::string CursorPosition(int line, int column) {
-  if (line == 1 && column == 1) return "\x1b[H";
-  if (column == 1) return "\x1b[" + std::to_string(line) + "H";
-  return "\x1b[" + std::to_string(line) + ";" + std::to_string(column) + "H";
+Motion Bytes(std::string_view bytes) {
+  Motion motion;
+  motion.bytes.Add(bytes);
+  return motion;
 }
 
-std::string CursorForward(int count) {
-  return count == 1 ? "\x1b[C" : "\x1b[" + std::to_string(count) + "C";
+Motion CursorPosition(int line, int column) {
+  Motion motion = Bytes("\x1b[");
+  if (line != 1 || column != 1) motion.bytes.AddNumber(line);
+  if (column != 1) {
+    motion.bytes.Add(";");
+    motion.bytes.AddNumber(column);
+  }
+  motion.bytes.Add("H");
+  return motion;
+}
+
+void AddCursorForward(ShortBytes& bytes, int count) {
+  bytes.Add("\x1b[");
+  if (count != 1) bytes.AddNumber(count);
+  bytes.Add("C");
 }
 
 // Rewriting the cells between the cursor and the target, when the pen in force
-// shows each of them as the model has it; empty when that is not so.
-Motion WriteThrough(const Renderer& renderer, const Screen& screen, int line, int from, int to) {
-  Motion motion{"", from, to};
+// shows each of them as the model has it; empty when that is not so, or when it
+// would take `limit` bytes or more.
+Motion WriteThrough(const Renderer& renderer, const Screen& screen, int line, int from, int to,
+                    size_t limit) {
+  Motion motion;
+  motion.throughFrom = from;
+  motion.throughTo = to;
   for (int column = from; column < to; ++column) {
     const Cell& model = CellAt(screen, line, column);
     const Cell rewritten = WrittenCell(renderer, FaceOf(renderer, model));
@@ -107,22 +164,23 @@ Motion WriteThrough(const Renderer& renderer, const Screen& screen, int line, in
         !Matches(renderer, model, rewritten)) {
       return Motion{};
     }
-    motion.bytes += Glyph(renderer, rewritten.ch);
+    const Glyph glyph = GlyphOf(renderer, rewritten.ch);
+    if (motion.bytes.size + glyph.size >= limit) return Motion{};
+    motion.bytes.Add(glyph.View());
   }
   return motion;
 }
 
-void TakeIfShorter(Motion& best, Motion candidate) {
-  if (!candidate.bytes.empty() && candidate.bytes.size() < best.bytes.size()) {
-    best = std::move(candidate);
-  }
+void TakeIfShorter(Motion& best, const Motion& candidate) {
+  if (candidate.bytes.size != 0 && candidate.bytes.size < best.bytes.size) best = candidate;
 }
 
 // Rightwards from a known column: a forward motion, or the cells written through when
 // that is shorter. Every absolute motion is longer, so none is built.
 Motion Rightwards(const Renderer& renderer, const Screen& screen, int line, int from, int to) {
-  Motion best{CursorForward(to - from)};
-  TakeIfShorter(best, WriteThrough(renderer, screen, line, from, to));
+  Motion best;
+  AddCursorForward(best.bytes, to - from);
+  TakeIfShorter(best, WriteThrough(renderer, screen, line, from, to, best.bytes.size));
   return best;
 }
 
@@ -130,11 +188,13 @@ Motion Rightwards(const Renderer& renderer, const Screen& screen, int line, int 
 Motion AlongLine(const Renderer& renderer, const Screen& screen, int line, int from, int to) {
   if (from == to) return Motion{};
   if (from != kColumnUnknown && to > from) return Rightwards(renderer, screen, line, from, to);
-  if (to == 1) return Motion{"\r"};
-  Motion best{CursorPosition(line, to)};
-  TakeIfShorter(best, Motion{std::string("\r").append(CursorForward(to - 1))});
+  if (to == 1) return Bytes("\r");
+  Motion best = CursorPosition(line, to);
+  Motion back = Bytes("\r");
+  AddCursorForward(back.bytes, to - 1);
+  TakeIfShorter(best, back);
   if (from == kColumnUnknown) return best;
-  if (to == from - 1) TakeIfShorter(best, Motion{"\b"});
+  if (to == from - 1) TakeIfShorter(best, Bytes("\b"));
   return best;
 }
 
@@ -143,17 +203,21 @@ Motion AlongLine(const Renderer& renderer, const Screen& screen, int line, int f
 // an absolute motion; above it, the absolute motion alone.
 Motion CheapestMotion(const Renderer& renderer, const Screen& screen, int line, int column) {
   if (line == renderer.line) return AlongLine(renderer, screen, line, renderer.column, column);
-  Motion absolute{CursorPosition(line, column)};
+  const Motion absolute = CursorPosition(line, column);
   if (line < renderer.line) return absolute;
-  Motion down = AlongLine(renderer, screen, line, renderer.column, column);
-  down.bytes.insert(0, std::string(line - renderer.line, '\n'));
-  return down.bytes.size() < absolute.bytes.size() ? down : absolute;
+  const Motion along = AlongLine(renderer, screen, line, renderer.column, column);
+  Motion down;
+  down.bytes.AddRepeated('\n', static_cast<size_t>(line - renderer.line));
+  down.bytes.Add(along.bytes.View());
+  down.throughFrom = along.throughFrom;
+  down.throughTo = along.throughTo;
+  return down.bytes.size < absolute.bytes.size ? down : absolute;
 }
 
 void MoveTo(Renderer& renderer, const Screen& screen, int line, int column, std::string& out) {
   if (renderer.line == line && renderer.column == column) return;
   const Motion motion = CheapestMotion(renderer, screen, line, column);
-  out += motion.bytes;
+  out.append(motion.bytes.View());
   for (int through = motion.throughFrom; through < motion.throughTo; ++through) {
     renderer.shown[line - 1][through - 1] =
         WrittenCell(renderer, FaceOf(renderer, CellAt(screen, line, through)));
@@ -172,22 +236,30 @@ void DrawCell(Renderer& renderer, const Screen& screen, int line, int column, st
     SetPen(renderer, Pen{model.fg, model.bg, model.blink}, out);
   }
   const uint8_t face = FaceOf(renderer, model);
-  out += Glyph(renderer, face);
+  out.append(GlyphOf(renderer, face).View());
   renderer.shown[line - 1][column - 1] = WrittenCell(renderer, face);
   renderer.column = column < kColumns ? column + 1 : kColumnUnknown;
 }
 
-void DrawLines(Renderer& renderer, const Screen& screen, uint32_t lines, std::string& out) {
+// The cells of one line from span.from to span.to that differ from what the terminal shows.
+void DrawSpan(Renderer& renderer, const Screen& screen, int line, Span span, std::string& out) {
+  // The rows by reference: this loop runs for every cell that an operation wrote.
+  const auto& row = screen.cells[line - 1];
+  const auto& shownRow = renderer.shown[line - 1];
+  for (int column = span.from; column <= span.to; ++column) {
+    if (!Matches(renderer, row[column - 1], shownRow[column - 1])) {
+      DrawCell(renderer, screen, line, column, out);
+    }
+  }
+}
+
+// Only the cells written since the last update can differ from what the terminal shows;
+// after a clear of the terminal, every cell of the window can.
+void DrawLines(Renderer& renderer, const Screen& screen, bool whole, std::string& out) {
+  const uint32_t lines = whole ? kWindowBits : screen.dirtyLines & kWindowBits;
   for (int line = 1; line <= kWindowLines; ++line) {
     if ((lines & (1u << (line - 1))) == 0) continue;
-    // The row by reference: this loop runs for every cell of every changed line.
-    const auto& row = screen.cells[line - 1];
-    const auto& shownRow = renderer.shown[line - 1];
-    for (int column = 1; column <= kColumns; ++column) {
-      if (!Matches(renderer, row[column - 1], shownRow[column - 1])) {
-        DrawCell(renderer, screen, line, column, out);
-      }
-    }
+    DrawSpan(renderer, screen, line, whole ? Span{1, kColumns} : screen.dirtySpans[line - 1], out);
   }
 }
 
@@ -197,7 +269,10 @@ void ClearTerminal(Renderer& renderer, const Screen& screen, std::string& out) {
   const Cell& colours = CellAt(screen, kLines, 1);
   out += "\x1b[0;";
   if (colours.blink) out += "5;";
-  out += ForegroundCode(colours.fg) + ";" + BackgroundCode(colours.bg) + "m\x1b[2J\x1b[H";
+  AppendNumber(out, ForegroundCode(colours.fg));
+  out += ';';
+  AppendNumber(out, BackgroundCode(colours.bg));
+  out += "m\x1b[2J\x1b[H";
   renderer.fg = colours.fg;
   renderer.bg = colours.bg;
   renderer.blink = colours.blink;
@@ -239,28 +314,29 @@ void HideCursor(Renderer& renderer, bool showCursor, std::string& out) {
 
 }  // namespace
 
-std::string Render(Renderer& renderer, Screen& screen, bool showCursor) {
-  std::string out;
+std::string_view Render(Renderer& renderer, Screen& screen, bool showCursor) {
+  std::string& out = renderer.out;
+  out.clear();
   HideCursor(renderer, showCursor, out);
-  uint32_t lines = screen.dirtyLines & kWindowBits;
-  if (!renderer.known || screen.cleared) {
+  const bool whole = !renderer.known || screen.cleared;
+  if (whole) {
     ClearTerminal(renderer, screen, out);
-    lines = kWindowBits;
   } else {
     ScrollTerminal(renderer, screen, out);
   }
-  DrawLines(renderer, screen, lines, out);
+  DrawLines(renderer, screen, whole, out);
   PlaceCursor(renderer, screen, showCursor, out);
   ClearChanges(screen);
   return out;
 }
 
-std::string Repaint(Renderer& renderer, Screen& screen, bool showCursor) {
-  std::string out;
+std::string_view Repaint(Renderer& renderer, Screen& screen, bool showCursor) {
+  std::string& out = renderer.out;
+  out.clear();
   HideCursor(renderer, showCursor, out);
   out += "\x1b[1;24r";
   ClearTerminal(renderer, screen, out);
-  DrawLines(renderer, screen, kWindowBits, out);
+  DrawLines(renderer, screen, true, out);
   PlaceCursor(renderer, screen, showCursor, out);
   ClearChanges(screen);
   return out;

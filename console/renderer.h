@@ -2,6 +2,7 @@
 // Brings the terminal up to date with the model, sending only what changed.
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "console/codepage.h"
 #include "console/screen.h"
@@ -17,11 +18,13 @@ struct Renderer {
   bool cursorVisible = false;
   bool utf8 = true;
   const CodePage* codePage = nullptr;
+  std::string out;          // the bytes of the last update, kept for its room
 };
 
 /// The bytes that make the terminal show the screen, then the cursor (shown or hidden)
-/// at the output position. Forgets the screen's changes.
-std::string Render(Renderer& renderer, Screen& screen, bool showCursor);
+/// at the output position. Forgets the screen's changes. The bytes stay valid until the
+/// renderer's next update.
+std::string_view Render(Renderer& renderer, Screen& screen, bool showCursor);
 
-/// The bytes that repaint the whole screen, after a resize.
-std::string Repaint(Renderer& renderer, Screen& screen, bool showCursor);
+/// The bytes that repaint the whole screen, after a resize; valid as Render's.
+std::string_view Repaint(Renderer& renderer, Screen& screen, bool showCursor);

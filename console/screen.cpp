@@ -1,11 +1,26 @@
 #include "console/screen.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint32_t kWindowBits = (1u << kWindowLines) - 1;
-constexpr uint32_t kAllBits = (1u << kLines) - 1;
 
 uint32_t LineBit(int line) { return 1u << (line - 1); }
+
+constexpr Span kWholeLine{1, kColumns};
+
+void MarkWholeLine(Screen& screen, int line) {
+  screen.dirtyLines |= LineBit(line);
+  screen.dirtySpans[line - 1] = kWholeLine;
+}
+
+void MarkCell(Screen& screen, int line, int column) {
+  screen.dirtyLines |= LineBit(line);
+  Span& span = screen.dirtySpans[line - 1];
+  span.from = std::min(span.from, column);
+  span.to = std::max(span.to, column);
+}
 
 Cell Blank(const Screen& screen) {
   return Cell{' ', screen.fg, screen.bg, screen.blink, true};
@@ -14,13 +29,15 @@ Cell Blank(const Screen& screen) {
 void Scroll(Screen& screen) {
   for (int line = 1; line < kWindowLines; ++line) {
     screen.cells[line - 1] = screen.cells[line];
+    screen.dirtySpans[line - 1] = screen.dirtySpans[line];
   }
   screen.cells[kWindowLines - 1].fill(Blank(screen));
   screen.line = kWindowLines;
   screen.column = 1;
   // The dirty lines move with their contents; line 25 stays where it is.
   const uint32_t window = (screen.dirtyLines & kWindowBits) >> 1;
-  screen.dirtyLines = (screen.dirtyLines & ~kWindowBits) | window | LineBit(kWindowLines);
+  screen.dirtyLines = (screen.dirtyLines & ~kWindowBits) | window;
+  MarkWholeLine(screen, kWindowLines);
   ++screen.scrolls;
 }
 
@@ -38,7 +55,7 @@ void NextLine(Screen& screen) {
 void PutCharacter(Screen& screen, uint8_t byte) {
   CellAt(screen, screen.line, screen.column) =
       Cell{byte, screen.fg, screen.bg, screen.blink, false};
-  screen.dirtyLines |= LineBit(screen.line);
+  MarkCell(screen, screen.line, screen.column);
   if (screen.column < kColumns) {
     ++screen.column;
   } else if (screen.line < kWindowLines) {
@@ -105,7 +122,7 @@ void ScreenClear(Screen& screen) {
   screen.column = 1;
   screen.scrollPending = false;
   screen.cleared = true;
-  screen.dirtyLines = kAllBits;
+  for (int line = 1; line <= kLines; ++line) MarkWholeLine(screen, line);
   screen.scrolls = 0;
 }
 
@@ -139,6 +156,7 @@ bool ScreenSetColours(Screen& screen, int foreground, int background) {
 
 void ClearChanges(Screen& screen) {
   screen.dirtyLines = 0;
+  screen.dirtySpans.fill(Span{});
   screen.scrolls = 0;
   screen.cleared = false;
 }

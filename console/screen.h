@@ -19,6 +19,13 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
+/// The columns written on a line since the terminal was last brought up to date, from
+/// `from` to `to` (from 1); none when from > to.
+struct Span {
+  int from = kColumns + 1;
+  int to = 0;
+};
+
 struct Screen {
   std::array<std::array<Cell, kColumns>, kLines> cells{};  // [line-1][column-1]
   int line = 1;
@@ -29,6 +36,7 @@ struct Screen {
   bool blink = false;
   // What changed since the terminal was last brought up to date.
   uint32_t dirtyLines = 0;  // bit n-1 for line n
+  std::array<Span, kLines> dirtySpans{};  // on each dirty line, where it changed
   int scrolls = 0;          // scrolls of the print window, in order, before the dirty lines
   bool cleared = false;     // a clear happened (the whole screen is dirty)
   int bells = 0;            // bell characters (7) written; the caller sounds them

@@ -18,7 +18,7 @@ struct Console {
   }
   std::string Write(std::string_view text, bool showCursor = false) {
     ScreenWrite(screen, text);
-    return Render(renderer, screen, showCursor);
+    return std::string(Render(renderer, screen, showCursor));
   }
   void Colours(int foreground, int background) { ScreenSetColours(screen, foreground, background); }
   Screen screen;
