@@ -1,6 +1,7 @@
 #include "console/renderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 
 namespace {
@@ -72,9 +73,13 @@ uint8_t FaceOf(const Renderer& renderer, const Cell& model) {
 }
 
 // Printable ASCII is its own glyph in both code pages.
+bool IsOwnGlyph(const Renderer& renderer, uint8_t face) {
+  return !renderer.utf8 || (face >= 0x20 && face < 0x7F);
+}
+
 Glyph GlyphOf(const Renderer& renderer, uint8_t face) {
   Glyph glyph;
-  if (!renderer.utf8 || (face >= 0x20 && face < 0x7F)) {
+  if (IsOwnGlyph(renderer, face)) {
     glyph.bytes[0] = static_cast<char>(face);
     glyph.size = 1;
     return glyph;
@@ -236,7 +241,11 @@ void DrawCell(Renderer& renderer, const Screen& screen, int line, int column, st
     SetPen(renderer, Pen{model.fg, model.bg, model.blink}, out);
   }
   const uint8_t face = FaceOf(renderer, model);
-  out.append(GlyphOf(renderer, face).View());
+  if (IsOwnGlyph(renderer, face)) {
+    out += static_cast<char>(face);
+  } else {
+    out.append(GlyphOf(renderer, face).View());
+  }
   renderer.shown[line - 1][column - 1] = WrittenCell(renderer, face);
   renderer.column = column < kColumns ? column + 1 : kColumnUnknown;
 }
@@ -257,8 +266,8 @@ void DrawSpan(Renderer& renderer, const Screen& screen, int line, Span span, std
 // after a clear of the terminal, every cell of the window can.
 void DrawLines(Renderer& renderer, const Screen& screen, bool whole, std::string& out) {
   const uint32_t lines = whole ? kWindowBits : screen.dirtyLines & kWindowBits;
-  for (int line = 1; line <= kWindowLines; ++line) {
-    if ((lines & (1u << (line - 1))) == 0) continue;
+  for (uint32_t left = lines; left != 0; left &= left - 1) {
+    const int line = std::countr_zero(left) + 1;
     DrawSpan(renderer, screen, line, whole ? Span{1, kColumns} : screen.dirtySpans[line - 1], out);
   }
 }

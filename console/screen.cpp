@@ -1,6 +1,7 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace {
 
@@ -106,6 +107,35 @@ bool ControlCode(Screen& screen, uint8_t byte) {
   }
 }
 
+// The codes that ControlCode acts on.
+constexpr uint32_t kControlCodes = (1u << 7) | (1u << 9) | (1u << 10) | (1u << 11) | (1u << 12) |
+                                   (1u << 13) | (1u << 28) | (1u << 29) | (1u << 30) | (1u << 31);
+
+bool IsControlCode(uint8_t byte) { return byte < 32 && (kControlCodes >> byte & 1u) != 0; }
+
+// How many of the text's first bytes are characters that land on the current line
+// before column 80, where nothing but storing them happens.
+size_t PlainRun(const Screen& screen, std::string_view text) {
+  if (screen.scrollPending) return 0;
+  const size_t room = std::min(text.size(), static_cast<size_t>(kColumns - screen.column));
+  size_t run = 0;
+  while (run < room && !IsControlCode(static_cast<uint8_t>(text[run]))) ++run;
+  return run;
+}
+
+// Stores a plain run at once: every field of the listing is one.
+void StoreRun(Screen& screen, std::string_view run) {
+  if (run.empty()) return;
+  auto& row = screen.cells[screen.line - 1];
+  for (size_t i = 0; i < run.size(); ++i) {
+    row[screen.column - 1 + i] =
+        Cell{static_cast<uint8_t>(run[i]), screen.fg, screen.bg, screen.blink, false};
+  }
+  MarkCell(screen, screen.line, screen.column);
+  screen.column += static_cast<int>(run.size());
+  MarkCell(screen, screen.line, screen.column - 1);
+}
+
 }  // namespace
 
 Cell& CellAt(Screen& screen, int line, int column) {
@@ -133,7 +163,9 @@ void ScreenSettle(Screen& screen) {
 }
 
 void ScreenWrite(Screen& screen, std::string_view text) {
-  for (const char character : text) {
+  const size_t run = PlainRun(screen, text);
+  StoreRun(screen, text.substr(0, run));
+  for (const char character : text.substr(run)) {
     ScreenSettle(screen);
     const auto byte = static_cast<uint8_t>(character);
     if (!ControlCode(screen, byte)) PutCharacter(screen, byte);
@@ -155,8 +187,11 @@ bool ScreenSetColours(Screen& screen, int foreground, int background) {
 }
 
 void ClearChanges(Screen& screen) {
+  // Only a dirty line has a span.
+  for (uint32_t lines = screen.dirtyLines; lines != 0; lines &= lines - 1) {
+    screen.dirtySpans[std::countr_zero(lines)] = Span{};
+  }
   screen.dirtyLines = 0;
-  screen.dirtySpans.fill(Span{});
   screen.scrolls = 0;
   screen.cleared = false;
 }

@@ -24,6 +24,7 @@ struct Cell {
 struct Span {
   int from = kColumns + 1;
   int to = 0;
+  bool operator==(const Span&) const = default;
 };
 
 struct Screen {
