@@ -105,7 +105,8 @@ int ForegroundCode(uint8_t fg) { return fg < 8 ? 30 + kAnsiColour[fg] : 90 + kAn
 
 int BackgroundCode(uint8_t bg) { return 40 + kAnsiColour[bg & 7]; }
 
-void SetPen(Renderer& renderer, Pen pen, std::string& out) {
+// The pen by reference: built in bytes and read as a word, it would stall the store forwarding.
+void SetPen(Renderer& renderer, const Pen& pen, std::string& out) {
   const size_t start = out.size();
   auto add = [&out, start](int code) {
     out += out.size() == start ? "\x1b[" : ";";
@@ -165,7 +166,7 @@ Motion WriteThrough(const Renderer& renderer, const Screen& screen, int line, in
   for (int column = from; column < to; ++column) {
     const Cell& model = CellAt(screen, line, column);
     const Cell rewritten = WrittenCell(renderer, FaceOf(renderer, model));
-    if (!Matches(renderer, model, renderer.shown[line - 1][column - 1]) ||
+    if (!Matches(renderer, model, RowOf(renderer.shown, line)[column - 1]) ||
         !Matches(renderer, model, rewritten)) {
       return Motion{};
     }
@@ -224,7 +225,7 @@ void MoveTo(Renderer& renderer, const Screen& screen, int line, int column, std:
   const Motion motion = CheapestMotion(renderer, screen, line, column);
   out.append(motion.bytes.View());
   for (int through = motion.throughFrom; through < motion.throughTo; ++through) {
-    renderer.shown[line - 1][through - 1] =
+    RowOf(renderer.shown, line)[through - 1] =
         WrittenCell(renderer, FaceOf(renderer, CellAt(screen, line, through)));
   }
   renderer.line = line;
@@ -246,15 +247,15 @@ void DrawCell(Renderer& renderer, const Screen& screen, int line, int column, st
   } else {
     out.append(GlyphOf(renderer, face).View());
   }
-  renderer.shown[line - 1][column - 1] = WrittenCell(renderer, face);
+  RowOf(renderer.shown, line)[column - 1] = WrittenCell(renderer, face);
   renderer.column = column < kColumns ? column + 1 : kColumnUnknown;
 }
 
 // The cells of one line from span.from to span.to that differ from what the terminal shows.
 void DrawSpan(Renderer& renderer, const Screen& screen, int line, Span span, std::string& out) {
   // The rows by reference: this loop runs for every cell that an operation wrote.
-  const auto& row = screen.cells[line - 1];
-  const auto& shownRow = renderer.shown[line - 1];
+  const Row& row = RowOf(screen.cells, line);
+  const Row& shownRow = RowOf(renderer.shown, line);
   for (int column = span.from; column <= span.to; ++column) {
     if (!Matches(renderer, row[column - 1], shownRow[column - 1])) {
       DrawCell(renderer, screen, line, column, out);
@@ -285,7 +286,7 @@ void ClearTerminal(Renderer& renderer, const Screen& screen, std::string& out) {
   renderer.fg = colours.fg;
   renderer.bg = colours.bg;
   renderer.blink = colours.blink;
-  for (auto& row : renderer.shown) row.fill(TerminalBlank(renderer));
+  for (Row& row : renderer.shown.stored) row.fill(TerminalBlank(renderer));
   renderer.line = 1;
   renderer.column = 1;
   renderer.known = true;
@@ -297,10 +298,8 @@ void ScrollTerminal(Renderer& renderer, const Screen& screen, std::string& out) 
     const int column = renderer.column == kColumnUnknown ? 1 : renderer.column;
     if (renderer.line != kWindowLines) MoveTo(renderer, screen, kWindowLines, column, out);
     out += '\n';
-    for (int line = 1; line < kWindowLines; ++line) {
-      renderer.shown[line - 1] = renderer.shown[line];
-    }
-    renderer.shown[kWindowLines - 1].fill(TerminalBlank(renderer));
+    ScrollRows(renderer.shown);
+    RowOf(renderer.shown, kWindowLines).fill(TerminalBlank(renderer));
   }
 }
 

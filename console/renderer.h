@@ -8,7 +8,7 @@
 #include "console/screen.h"
 
 struct Renderer {
-  std::array<std::array<Cell, kColumns>, kLines> shown{};  // what the terminal shows
+  Rows shown;               // what the terminal shows
   bool known = false;       // nothing is known of the terminal before the first clear
   int line = 1;             // the terminal's cursor
   int column = 1;

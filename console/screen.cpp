@@ -28,11 +28,11 @@ Cell Blank(const Screen& screen) {
 }
 
 void Scroll(Screen& screen) {
+  ScrollRows(screen.cells);
+  RowOf(screen.cells, kWindowLines).fill(Blank(screen));
   for (int line = 1; line < kWindowLines; ++line) {
-    screen.cells[line - 1] = screen.cells[line];
     screen.dirtySpans[line - 1] = screen.dirtySpans[line];
   }
-  screen.cells[kWindowLines - 1].fill(Blank(screen));
   screen.line = kWindowLines;
   screen.column = 1;
   // The dirty lines move with their contents; line 25 stays where it is.
@@ -126,7 +126,7 @@ size_t PlainRun(const Screen& screen, std::string_view text) {
 // Stores a plain run at once: every field of the listing is one.
 void StoreRun(Screen& screen, std::string_view run) {
   if (run.empty()) return;
-  auto& row = screen.cells[screen.line - 1];
+  Row& row = RowOf(screen.cells, screen.line);
   for (size_t i = 0; i < run.size(); ++i) {
     row[screen.column - 1 + i] =
         Cell{static_cast<uint8_t>(run[i]), screen.fg, screen.bg, screen.blink, false};
@@ -139,15 +139,15 @@ void StoreRun(Screen& screen, std::string_view run) {
 }  // namespace
 
 Cell& CellAt(Screen& screen, int line, int column) {
-  return screen.cells[line - 1][column - 1];
+  return RowOf(screen.cells, line)[column - 1];
 }
 
 const Cell& CellAt(const Screen& screen, int line, int column) {
-  return screen.cells[line - 1][column - 1];
+  return RowOf(screen.cells, line)[column - 1];
 }
 
 void ScreenClear(Screen& screen) {
-  for (auto& row : screen.cells) row.fill(Blank(screen));
+  for (Row& row : screen.cells.stored) row.fill(Blank(screen));
   screen.line = 1;
   screen.column = 1;
   screen.scrollPending = false;

@@ -181,7 +181,7 @@ TEST(ScreenWrite, TabWritesBlanksToTheNextStop) {
   for (const TabCase& test : cases) {
     SCOPED_TRACE(test.column);
     Screen screen = ScreenAt(5, test.column);
-    for (auto& cell : screen.cells[4]) cell.ch = '#';
+    for (auto& cell : RowOf(screen.cells, 5)) cell.ch = '#';
     ScreenWrite(screen, "\t");
     EXPECT_EQ(screen.line, test.expectedLine);
     EXPECT_EQ(screen.column, test.expectedColumn);
@@ -244,12 +244,12 @@ TEST(ScreenWrite, ScrollMovesTheWindowAndBlanksLine24InTheColoursInForce) {
 
 TEST(ScreenWrite, Line25IsNeverWritten) {
   Screen screen = ScreenAt(1, 1);
-  const auto line25 = screen.cells[kLines - 1];
+  const auto line25 = RowOf(screen.cells, kLines);
   const std::string moves = "\x1f\x1f\x1f\x1c\x1d\x0b\t\r\n";
   for (int i = 0; i < 200; ++i) {
     ScreenWrite(screen, moves + std::string(static_cast<size_t>(i % 97), 'q') + "\x1f\x1f");
   }
-  EXPECT_EQ(screen.cells[kLines - 1], line25);
+  EXPECT_EQ(RowOf(screen.cells, kLines), line25);
   EXPECT_EQ(screen.dirtyLines & (1u << (kLines - 1)), 0u);
   EXPECT_LE(screen.line, kWindowLines);
 }
