@@ -106,7 +106,7 @@ int ForegroundCode(uint8_t fg) { return fg < 8 ? 30 + kAnsiColour[fg] : 90 + kAn
 int BackgroundCode(uint8_t bg) { return 40 + kAnsiColour[bg & 7]; }
 
 // The pen by reference: built in bytes and read as a word, it would stall the store forwarding.
-void SetPen(Renderer& renderer, const Pen& pen, std::string& out) {
+void ChangePen(Renderer& renderer, const Pen& pen, std::string& out) {
   const size_t start = out.size();
   auto add = [&out, start](int code) {
     out += out.size() == start ? "\x1b[" : ";";
@@ -120,6 +120,13 @@ void SetPen(Renderer& renderer, const Pen& pen, std::string& out) {
   renderer.fg = pen.fg;
   renderer.bg = pen.bg;
   renderer.blink = pen.blink;
+}
+
+// Most cells are drawn in the pen in force: that check stays inline.
+void SetPen(Renderer& renderer, const Pen& pen, std::string& out) {
+  if (pen.blink != renderer.blink || pen.fg != renderer.fg || pen.bg != renderer.bg) {
+    ChangePen(renderer, pen, out);
+  }
 }
 
 Cell WrittenCell(const Renderer& renderer, uint8_t face) {
@@ -220,8 +227,7 @@ Motion CheapestMotion(const Renderer& renderer, const Screen& screen, int line, 
   return down.bytes.size < absolute.bytes.size ? down : absolute;
 }
 
-void MoveTo(Renderer& renderer, const Screen& screen, int line, int column, std::string& out) {
-  if (renderer.line == line && renderer.column == column) return;
+void Travel(Renderer& renderer, const Screen& screen, int line, int column, std::string& out) {
   const Motion motion = CheapestMotion(renderer, screen, line, column);
   out.append(motion.bytes.View());
   for (int through = motion.throughFrom; through < motion.throughTo; ++through) {
@@ -232,8 +238,13 @@ void MoveTo(Renderer& renderer, const Screen& screen, int line, int column, std:
   renderer.column = column;
 }
 
+// Most cells are drawn where the cursor stands: that check stays inline.
+void MoveTo(Renderer& renderer, const Screen& screen, int line, int column, std::string& out) {
+  if (renderer.line != line || renderer.column != column) Travel(renderer, screen, line, column, out);
+}
+
 void DrawCell(Renderer& renderer, const Screen& screen, int line, int column, std::string& out) {
-  const Cell& model = CellAt(screen, line, column);
+  const Cell& model = RowOf(screen.cells, line)[column - 1];
   MoveTo(renderer, screen, line, column, out);
   // An unwritten blank needs only its background: the pen keeps the rest.
   if (model.unwritten) {
