@@ -424,16 +424,15 @@ def floor_latency(args, program, floor, folder, scripts, lastIndex, lastNumber):
     return ours, floors
 
 
-def cpu_per_page(session, pages):
-    """CPU nanoseconds of the process, all threads, per page of Enter at the prompt."""
+def page_cpu(session):
+    """CPU nanoseconds of the process, all threads, for one Enter at the prompt and its page."""
     before = task_counters(session.pty)["ns"]
-    for _ in range(pages):
-        session.enter_to_page()
-    return (task_counters(session.pty)["ns"] - before) / pages
+    session.enter_to_page()
+    return task_counters(session.pty)["ns"] - before
 
 
 def floor_scrolled_cpu(args, program, floor, folder, script, lastIndex):
-    """Figure 7 against its floor: the CPU time of a scrolled page, rounds taken by turns."""
+    """Figure 7 against its floor: the CPU time of a scrolled page, a page of each by turns."""
     rng = random.Random(args.seed + 3)
     pages = args.floor_pages
     session = Session(program, folder)
@@ -443,9 +442,13 @@ def floor_scrolled_cpu(args, program, floor, folder, script, lastIndex):
         for _ in range(args.floor_rounds):
             session.ask(b"1", rng.randint(EIGHT_DIGIT_INDEX, lastIndex - pages * PAGE_PRIMES))
             session.enter_to_page()
-            ours.append(cpu_per_page(session, pages))
+            oursNs, floorNs = 0, 0
+            for _ in range(pages):
+                oursNs += page_cpu(session)
+                floorNs += page_cpu(base)
+            ours.append(oursNs / pages)
+            floors.append(floorNs / pages)
             session.leave_listing()
-            floors.append(cpu_per_page(base, pages))
     finally:
         session.close()
         base.close()
@@ -605,9 +608,9 @@ def parse_arguments():
     parser.add_argument("--builds", type=int, default=5, help="table builds timed")
     parser.add_argument("--pagings", type=int, default=3, help="runs through the whole table")
     parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--floor-rounds", type=int, default=9, help="rounds against the page floor")
+    parser.add_argument("--floor-rounds", type=int, default=21, help="rounds against the page floor")
     parser.add_argument("--floor-samples", type=int, default=20, help="answers per round (figure 1)")
-    parser.add_argument("--floor-pages", type=int, default=100, help="pages per round (figure 7)")
+    parser.add_argument("--floor-pages", type=int, default=40, help="pages per round (figure 7)")
     parser.add_argument("--only", default="1234567FG", help="figures to run, e.g. 15; F: the page floor")
     return parser.parse_args()
 

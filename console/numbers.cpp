@@ -101,19 +101,10 @@ std::string RoundedWholeDigits(const Decimal& decimal) {
 // Where the template's run of "#" starts and ends. A template without "#" has a run of no
 // positions at its end, which no value fits.
 std::pair<size_t, size_t> DigitRun(std::string_view fieldTemplate) {
-  size_t runStart = std::min(fieldTemplate.find('#'), fieldTemplate.size());
-  size_t runEnd = std::min(fieldTemplate.find_first_not_of('#', runStart), fieldTemplate.size());
+  const size_t runStart = std::min(fieldTemplate.find('#'), fieldTemplate.size());
+  size_t runEnd = runStart;
+  while (runEnd < fieldTemplate.size() && fieldTemplate[runEnd] == '#') ++runEnd;
   return {runStart, runEnd};
-}
-
-void Append(FieldText& field, std::string_view text) {
-  std::copy(text.begin(), text.end(), field.bytes.begin() + static_cast<std::ptrdiff_t>(field.size));
-  field.size += text.size();
-}
-
-void AppendBlanks(FieldText& field, size_t count) {
-  std::fill_n(field.bytes.begin() + static_cast<std::ptrdiff_t>(field.size), count, ' ');
-  field.size += count;
 }
 
 }  // namespace
@@ -156,10 +147,11 @@ bool FormatWholeField(std::string_view fieldTemplate, double value, FieldText& f
   const size_t length = static_cast<size_t>(end - number);
   const auto [runStart, runEnd] = DigitRun(fieldTemplate);
   if (length > runEnd - runStart) return false;
-  field.size = 0;
-  Append(field, fieldTemplate.substr(0, runStart));
-  AppendBlanks(field, runEnd - runStart - length);
-  Append(field, std::string_view(number, length));
-  Append(field, fieldTemplate.substr(runEnd));
+  // The template as it is, then its run: blanks, and the digits at its right end.
+  char* bytes = field.bytes.data();
+  std::copy(fieldTemplate.begin(), fieldTemplate.end(), bytes);
+  std::fill(bytes + runStart, bytes + runEnd - length, ' ');
+  std::copy(number, end, bytes + runEnd - length);
+  field.size = fieldTemplate.size();
   return true;
 }

@@ -20,9 +20,10 @@ struct Pen {
 };
 
 // A few bytes built in place. The longest motion built, line feeds down the whole
-// window and a step along the line, fits; one that wins is at most 8 bytes.
+// window and a step along the line, fits; one that wins is at most 8 bytes. Left
+// uninitialised: several are built for every cursor motion.
 struct ShortBytes {
-  std::array<char, 40> data{};
+  std::array<char, 40> data;
   size_t size = 0;
   void Add(std::string_view bytes) {
     std::copy(bytes.begin(), bytes.end(), data.begin() + static_cast<std::ptrdiff_t>(size));
@@ -122,11 +123,14 @@ void ChangePen(Renderer& renderer, const Pen& pen, std::string& out) {
   renderer.blink = pen.blink;
 }
 
-// Most cells are drawn in the pen in force: that check stays inline.
-void SetPen(Renderer& renderer, const Pen& pen, std::string& out) {
-  if (pen.blink != renderer.blink || pen.fg != renderer.fg || pen.bg != renderer.bg) {
-    ChangePen(renderer, pen, out);
-  }
+bool IsPenInForce(const Renderer& renderer, const Pen& pen) {
+  return pen.blink == renderer.blink && pen.fg == renderer.fg && pen.bg == renderer.bg;
+}
+
+// An unwritten blank needs only its background: the pen keeps the rest.
+Pen PenFor(const Renderer& renderer, const Cell& model) {
+  if (model.unwritten) return Pen{renderer.fg, model.bg, renderer.blink};
+  return Pen{model.fg, model.bg, model.blink};
 }
 
 Cell WrittenCell(const Renderer& renderer, uint8_t face) {
@@ -243,34 +247,26 @@ void MoveTo(Renderer& renderer, const Screen& screen, int line, int column, std:
   if (renderer.line != line || renderer.column != column) Travel(renderer, screen, line, column, out);
 }
 
-void DrawCell(Renderer& renderer, const Screen& screen, int line, int column, std::string& out) {
-  const Cell& model = RowOf(screen.cells, line)[column - 1];
-  MoveTo(renderer, screen, line, column, out);
-  // An unwritten blank needs only its background: the pen keeps the rest.
-  if (model.unwritten) {
-    SetPen(renderer, Pen{renderer.fg, model.bg, renderer.blink}, out);
-  } else {
-    SetPen(renderer, Pen{model.fg, model.bg, model.blink}, out);
-  }
-  const uint8_t face = FaceOf(renderer, model);
-  if (IsOwnGlyph(renderer, face)) {
-    out += static_cast<char>(face);
-  } else {
-    out.append(GlyphOf(renderer, face).View());
-  }
-  RowOf(renderer.shown, line)[column - 1] = WrittenCell(renderer, face);
-  renderer.column = column < kColumns ? column + 1 : kColumnUnknown;
-}
-
-// The cells of one line from span.from to span.to that differ from what the terminal shows.
+// The cells of one line from span.from to span.to that differ from what the terminal
+// shows. This loop runs for every cell that an operation wrote: most are drawn where the
+// cursor stands, in the pen in force, as their own glyph, and those checks stay inline.
 void DrawSpan(Renderer& renderer, const Screen& screen, int line, Span span, std::string& out) {
-  // The rows by reference: this loop runs for every cell that an operation wrote.
   const Row& row = RowOf(screen.cells, line);
-  const Row& shownRow = RowOf(renderer.shown, line);
+  Row& shownRow = RowOf(renderer.shown, line);
   for (int column = span.from; column <= span.to; ++column) {
-    if (!Matches(renderer, row[column - 1], shownRow[column - 1])) {
-      DrawCell(renderer, screen, line, column, out);
+    const Cell& model = row[column - 1];
+    if (Matches(renderer, model, shownRow[column - 1])) continue;
+    MoveTo(renderer, screen, line, column, out);
+    const Pen pen = PenFor(renderer, model);
+    if (!IsPenInForce(renderer, pen)) ChangePen(renderer, pen, out);
+    const uint8_t face = FaceOf(renderer, model);
+    if (IsOwnGlyph(renderer, face)) {
+      out += static_cast<char>(face);
+    } else {
+      out.append(GlyphOf(renderer, face).View());
     }
+    shownRow[column - 1] = WrittenCell(renderer, face);
+    renderer.column = column < kColumns ? column + 1 : kColumnUnknown;
   }
 }
 
