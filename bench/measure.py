@@ -17,15 +17,11 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from ptyrun import CURSOR_SHOWN, PtyProgram  # noqa: E402
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
+                                "harness"))
+from primeseek_harness import CURSOR_SHOWN, PtyProgram, Texts  # noqa: E402
 
-MENU_INDEX = b"GIA EISAGVGh DEiKTH  PAThSTE 1"
-MENU_NUMBER = b"GIA EISAGVGh ARIUMOy PAThSTE 2"
-INDEX_PROMPT = b"DEiKTHS="
-NUMBER_PROMPT = b"ARIUMoS="
-CONTINUE = b"GIA SYNeXISH PAThSTE <ENTER>. GIA MENOy PAThSTE M <ENTER>"
-INDEX_RANGE = b"O DEiKTHS NA EiNAI AKeRAIOS,STO DIaSTHMA: [ 2 ,"
 PAGE_PRIMES = 176
 PAGE_CELLS = 7 + 22 * 80 + 58  # heading, 22 rows, the continue prompt
 PRIMES_PEER = "/usr/games/primes"
@@ -53,17 +49,37 @@ def timed_process(argv, **kwargs):
     return time.perf_counter() - started, result.stdout
 
 
+class Marks:
+    """The texts that the measurements wait for, as primeseek sends them to a UTF-8
+    terminal, from the texts the build wrote out."""
+
+    def __init__(self, build):
+        texts = Texts("latin", os.path.join(build, "generated"))
+        self.menu_number = texts.MenuLineNumber.encode()
+        self.index_prompt = texts.IndexPrompt.encode()
+        self.number_prompt = texts.NumberPrompt.encode()
+        self.continue_prompt = texts.ContinuePrompt.rstrip().encode()
+        self.index_range = texts.IndexRangeMessage.encode()
+        self.range_close = texts.RangeClose.encode()
+        self.page_heading = texts.PageHeading.encode()
+        self.key_index = texts.KeyIndex.encode()
+        self.key_number = texts.KeyNumber.encode()
+
+
+MARKS = None  # set by main from the build folder
+
+
 class Session:
     """One primeseek run in a pseudo-terminal, at the menu between queries."""
 
     def __init__(self, program, folder):
-        self.pty = PtyProgram([program], folder)
-        self.pty.wait_for(MENU_NUMBER)
+        self.pty = PtyProgram([program], folder, screen=False)
+        self.pty.wait_for(MARKS.menu_number)
         self.pty.drain(0.02)
 
     def ask(self, key, answer):
         """Chooses the query and types the answer without Enter; returns the prompt's echo end."""
-        prompt = INDEX_PROMPT if key == b"1" else NUMBER_PROMPT
+        prompt = MARKS.index_prompt if key == MARKS.key_index else MARKS.number_prompt
         mark = len(self.pty.out)
         self.pty.send(key)
         self.pty.wait_for_all([prompt, CURSOR_SHOWN], mark)
@@ -78,29 +94,29 @@ class Session:
         mark = len(self.pty.out)
         started = time.perf_counter()
         self.pty.send(b"\r")
-        end, arrived = self.pty.wait_for_all([CONTINUE, CURSOR_SHOWN], mark)
-        return arrived - started, bytes(self.pty.out[mark:end])
+        end = self.pty.wait_for_all([MARKS.continue_prompt, CURSOR_SHOWN], mark)
+        return self.pty.found_at - started, bytes(self.pty.out[mark:end])
 
     def leave_listing(self):
         mark = len(self.pty.out)
         self.pty.send(b"M\r")
-        self.pty.wait_for(MENU_NUMBER, mark)
+        self.pty.wait_for(MARKS.menu_number, mark)
         self.pty.drain(0.002)
 
     def bounds(self):
         """LargestIndex from the index query's error line, LargestPrime from its listing."""
-        self.ask(b"1", 0)
+        self.ask(MARKS.key_index, 0)
         mark = len(self.pty.out)
         self.pty.send(b"\r")
-        at, _ = self.pty.wait_for(INDEX_RANGE, mark)
-        end, _ = self.pty.wait_for_all([b"]", INDEX_PROMPT, CURSOR_SHOWN], at)
-        largestIndex = numbers_in(self.pty.out[at + len(INDEX_RANGE):end])[0]
+        at = self.pty.wait_for(MARKS.index_range, mark)
+        end = self.pty.wait_for_all([MARKS.range_close, MARKS.index_prompt, CURSOR_SHOWN], at)
+        largestIndex = numbers_in(self.pty.out[at:end])[0]
         mark = len(self.pty.out)
         digits = str(largestIndex).encode()
         self.pty.send(digits + b"\r")
-        at, _ = self.pty.wait_for(digits, mark)
-        end, _ = self.pty.wait_for(MENU_NUMBER, at + len(digits))
-        shown = numbers_in(self.pty.out[at + len(digits):end])
+        at = self.pty.wait_for(digits, mark)
+        end = self.pty.wait_for(MARKS.menu_number, at)
+        shown = numbers_in(self.pty.out[at:end])
         self.pty.drain(0.02)
         if shown[0] != largestIndex:
             raise RuntimeError(f"the last listing shows {shown}, not index {largestIndex}")
@@ -112,8 +128,8 @@ class Session:
 
 def first_row(page):
     """Index and first prime of a page's first row."""
-    at = page.find(b"DEiKTHS")
-    values = numbers_in(page[at + 7:])
+    at = page.find(MARKS.page_heading)
+    values = numbers_in(page[at + len(MARKS.page_heading):])
     return values[0], values[1]
 
 
@@ -133,10 +149,10 @@ def answer_latency(args, program, folder, largestIndex):
             kind = "index" if sample % 2 == 0 else "number"
             if kind == "index":
                 target = rng.randint(2, lastIndex)
-                session.ask(b"1", target)
+                session.ask(MARKS.key_index, target)
             else:
                 target = rng.randint(3, lastNumber) if lastNumber else rng.randint(3, 1000)
-                session.ask(b"2", target)
+                session.ask(MARKS.key_number, target)
             seconds, page = session.enter_to_page()
             session.leave_listing()
             results[kind].append(seconds)
@@ -214,8 +230,8 @@ def idle_cost(args, program, folder):
         session.pty.drain(0.02)
         menu = idle_over(session.pty, args.idle)
         mark = len(session.pty.out)
-        session.pty.send(b"1")
-        session.pty.wait_for_all([INDEX_PROMPT, CURSOR_SHOWN], mark)
+        session.pty.send(MARKS.key_index)
+        session.pty.wait_for_all([MARKS.index_prompt, CURSOR_SHOWN], mark)
         session.pty.drain(0.1)
         line = idle_over(session.pty, args.idle)
         return {"menu": menu, "line": line}
@@ -228,33 +244,34 @@ def page_through(program, folder):
     session = Session(program, folder)
     pty = session.pty
     try:
-        startRss = pty.status_field("VmRSS")
-        startAnon = pty.status_field("RssAnon")
-        session.ask(b"1", 2)
+        startRss = pty.proc_field("status", "VmRSS")
+        startAnon = pty.proc_field("status", "RssAnon")
+        session.ask(MARKS.key_index, 2)
         mark = len(pty.out)
         started = time.perf_counter()
         pty.send(b"\r")
         pageBytes = []
         while True:
-            found = pty.wait_for_any([CONTINUE, MENU_NUMBER], mark, timeout=60)
-            if found[0] == 1:
+            which, at = pty.wait_for_any([MARKS.continue_prompt, MARKS.menu_number], mark,
+                                         timeout=60)
+            if which == 1:
                 break
-            end, _ = pty.wait_for(CURSOR_SHOWN, found[1])
-            end += len(CURSOR_SHOWN)
+            end = pty.wait_for(CURSOR_SHOWN, at)
             pageBytes.append(end - mark)
             mark = end
             pty.send(b"\r")
         seconds = time.perf_counter() - started
         return {"seconds": seconds, "pages": len(pageBytes) + 1, "bytes": len(pty.out),
                 "page_bytes": pageBytes, "start_rss": startRss, "start_anon": startAnon,
-                "peak_rss": pty.status_field("VmHWM"), "end_anon": pty.status_field("RssAnon")}
+                "peak_rss": pty.proc_field("status", "VmHWM"),
+                "end_anon": pty.proc_field("status", "RssAnon")}
     finally:
         session.close()
 
 
 def primes_through_pty(folder):
     started = time.perf_counter()
-    pty = PtyProgram([PRIMES_PEER, "3", "50331647"], folder)
+    pty = PtyProgram([PRIMES_PEER, "3", "50331647"], folder, screen=False)
     pty.read_to_end(timeout=120)
     seconds = time.perf_counter() - started
     pty.close()
@@ -266,14 +283,15 @@ def small_table(args, folder):
     session = Session(args.program, folder)
     pty = session.pty
     try:
-        startRss = pty.status_field("VmRSS")
-        startAnon = pty.status_field("RssAnon")
-        session.ask(b"1", 2)
+        startRss = pty.proc_field("status", "VmRSS")
+        startAnon = pty.proc_field("status", "RssAnon")
+        session.ask(MARKS.key_index, 2)
         mark = len(pty.out)
         pty.send(b"\r")
-        pty.wait_for(MENU_NUMBER, mark)
+        pty.wait_for(MARKS.menu_number, mark)
         return {"start_rss": startRss, "start_anon": startAnon,
-                "peak_rss": pty.status_field("VmHWM"), "end_anon": pty.status_field("RssAnon")}
+                "peak_rss": pty.proc_field("status", "VmHWM"),
+                "end_anon": pty.proc_field("status", "RssAnon")}
     finally:
         session.close()
 
@@ -289,13 +307,13 @@ def start_up(args, program, floor, folder):
     """Figure 5: spawn to the menu drawn, against spawn to the floor's one byte."""
     ours, base = [], []
     for _ in range(args.starts):
-        pty = PtyProgram([program], folder)
-        _, arrived = pty.wait_for(MENU_NUMBER)
-        ours.append(arrived - pty.started)
+        pty = PtyProgram([program], folder, screen=False)
+        pty.wait_for(MARKS.menu_number)
+        ours.append(pty.found_at - pty.started)
         pty.close()
-        pty = PtyProgram([floor], folder)
-        _, arrived = pty.wait_for(b".")
-        base.append(arrived - pty.started)
+        pty = PtyProgram([floor], folder, screen=False)
+        pty.wait_for(b".")
+        base.append(pty.found_at - pty.started)
         pty.read_to_end()
         pty.close()
     return ours, base
@@ -616,8 +634,10 @@ def parse_arguments():
 
 
 def main():
+    global MARKS
     args = parse_arguments()
     build = os.path.abspath(args.build)
+    MARKS = Marks(build)
     args.program = os.path.join(build, "primeseek")
     primetable = os.path.join(build, "primetable")
     floor = os.path.join(build, "bench", "exec_floor")
@@ -643,8 +663,10 @@ def main():
             report_latency(table, latency)
             session = Session(args.program, folder)
             rng = random.Random(args.seed + 1)
-            scrolled = scrolled_pages(session, b"1", rng.randint(2, largestIndex // 2), 40)
-            scrolled += scrolled_pages(session, b"2", rng.randint(3, largestPrime // 2), 40)
+            scrolled = scrolled_pages(session, MARKS.key_index,
+                                      rng.randint(2, largestIndex // 2), 40)
+            scrolled += scrolled_pages(session, MARKS.key_number,
+                                       rng.randint(3, largestPrime // 2), 40)
             session.close()
             report_bytes(table, latency, scrolled)
         if "3" in args.only:

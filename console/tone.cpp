@@ -15,6 +15,7 @@ struct ToneQueue {
   int waiting = 0;
   bool sounding = false;
   bool playerStarted = false;
+  bool playerMissing = false;  // no thread could be started: tones are silent
 };
 
 // Never destroyed: the detached player waits on it until the process ends.
@@ -38,19 +39,19 @@ void PlayQueuedTones() {
   }
 }
 
-
 }  // namespace
 
 void QueueTone() {
   ToneQueue& queue = Queue();
-  std::lock_guard lock(queue.mutex);
+  std::unique_lock lock(queue.mutex);
   if (!queue.playerStarted) {
-    term::StartThread(PlayQueuedTones);
+    // Without a thread (a process limit, no memory for its stack) the run goes on silent.
+    queue.playerMissing = !term::StartThread(PlayQueuedTones);
     queue.playerStarted = true;
   }
-  // A full queue already holds eight seconds of tone; waiting here would freeze the
-  // program behind a flood of wrong keys, so the extra tone is dropped.
-  if (queue.waiting >= kQueueLimit) return;
+  if (queue.playerMissing) return;
+  // A full queue is no failure: the beep waits until the player takes a tone.
+  queue.changed.wait(lock, [&] { return queue.waiting < kQueueLimit; });
   ++queue.waiting;
   queue.changed.notify_all();
 }

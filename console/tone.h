@@ -1,7 +1,8 @@
 #pragma once
 // The tone queue and its player thread.
 
-/// Queues one tone (0.247 s) behind those waiting; returns at once.
+/// Queues one tone (0.247 s) behind those waiting; returns at once, unless 32 already
+/// wait: then it waits until the player takes one.
 void QueueTone();
 /// Returns when every queued tone has sounded.
 void WaitForTones();

@@ -6,14 +6,11 @@ import os
 import shutil
 import signal
 import tempfile
-import time
 import unittest
 
-from harness import (BIN, BUILD, CONTINUE_PROMPT, INDEX_PROMPT, NUMBER_PROMPT, ProgramInPane,
-                     PtyProgram, TableFile, process_gone, require_environment, wait_until)
+from primeseek_harness import (LATIN, ProgramInPane, PtyProgram, TableFile, build_path,
+                               process_gone, program_path, wait_until)
 
-PRIMESEEK = os.path.join(BIN, "primeseek")
-CRASH_PROGRAM = os.path.join(BUILD, "tests", "crash_program")
 GONE_WITHIN = 10.0  # seconds for the program to end once its terminal has gone
 
 
@@ -22,34 +19,26 @@ def at_menu(run):
 
 
 def at_index_question(run):
-    run.type("1")
-    run.wait_for_prompt(INDEX_PROMPT)
+    run.type(LATIN.KeyIndex)
+    run.wait_for_prompt(LATIN.IndexPrompt)
     run.type("12")
-    run.wait_for_text(INDEX_PROMPT + "12")
+    run.wait_for_text(LATIN.IndexPrompt + "12")
 
 
 def at_page_prompt(run):
-    run.type("2")
-    run.wait_for_prompt(NUMBER_PROMPT)
+    run.type(LATIN.KeyNumber)
+    run.wait_for_prompt(LATIN.NumberPrompt)
     run.type("1000\r")
-    run.wait_for_prompt(CONTINUE_PROMPT)
-
-
-def ended_within(process, seconds):
-    """The exit status once the process has ended, or None after the given time."""
-    end = time.monotonic() + seconds
-    while process.poll() is None and time.monotonic() < end:
-        time.sleep(0.02)
-    return process.poll()
+    run.wait_for_prompt(LATIN.ContinuePrompt)
 
 
 def output_stalls(program, polls=5):
-    """A condition that holds once the program's count of written bytes has stayed the
-    same over several polls: its writes are blocked."""
+    """A condition that holds once the program's count of written bytes (read or not) has
+    stayed the same over several polls: its writes are blocked."""
     samples = []
 
     def stalled():
-        samples.append(program.written_bytes())
+        samples.append(program.proc_field("io", "wchar"))
         return len(samples) > polls and len(set(samples[-polls:])) == 1
     return stalled
 
@@ -83,20 +72,17 @@ class PtyDriver:
         self.program = program
 
     def type(self, text):
-        self.program.write(text)
+        self.program.send(text)
 
     def wait_for_prompt(self, prompt):
         self.program.wait_for_prompt(prompt)
 
     def wait_for_text(self, text):
-        self.program.wait_for(lambda e: any(text in line for line in e.lines()), repr(text))
+        self.program.wait_for_screen(lambda s: any(text in line for line in s.lines()),
+                                     repr(text))
 
 
 class FaultsTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        require_environment()
-
     def folder(self):
         folder = tempfile.mkdtemp(prefix="primeseek-faults-")
         self.addCleanup(shutil.rmtree, folder, True)
@@ -105,15 +91,24 @@ class FaultsTest(unittest.TestCase):
     def in_pane(self, command, setsid=False):
         folder = self.folder()
         table = TableFile(folder)
-        program = ProgramInPane(self, folder, command, setsid)
-        self.addCleanup(os.system, "kill -9 %d 2>/dev/null" % program.pid)
+        program = self.enterContext(ProgramInPane(folder, command, setsid=setsid))
+        return program, table
+
+    def on_pty(self):
+        """primeseek on a Python pseudo-terminal that is not its controlling terminal, with
+        a copy of the table; at the menu."""
+        folder = self.folder()
+        table = TableFile(folder)
+        program = self.enterContext(PtyProgram([program_path("primeseek")], folder,
+                                               {"TERM": "xterm"}, controlling=False))
+        program.wait_for_menu()
         return program, table
 
     def test_end_signals_give_the_terminal_back(self):
         for signal_number in (signal.SIGTERM, signal.SIGHUP):
             for state, bring_to in STATES:
                 with self.subTest(signal=signal_number.name, state=state):
-                    program, table = self.in_pane([PRIMESEEK])
+                    program, table = self.in_pane([program_path("primeseek")])
                     program.wait_for_menu()
                     bring_to(PaneDriver(program))
                     os.kill(program.pid, signal_number)
@@ -127,7 +122,7 @@ class FaultsTest(unittest.TestCase):
         for setsid in (False, True):
             for state, bring_to in STATES:
                 with self.subTest(setsid=setsid, state=state):
-                    program, table = self.in_pane([PRIMESEEK], setsid)
+                    program, table = self.in_pane([program_path("primeseek")], setsid)
                     program.wait_for_menu()
                     bring_to(PaneDriver(program))
                     program.tmux.run("kill-pane")
@@ -139,13 +134,10 @@ class FaultsTest(unittest.TestCase):
         states = STATES + [("typing ahead", lambda run: run.type("1" + "7" * 3000))]
         for state, bring_to in states:
             with self.subTest(state=state):
-                folder = self.folder()
-                table = TableFile(folder)
-                program = PtyProgram(self, PRIMESEEK, folder)
-                program.wait_for_menu()
+                program, table = self.on_pty()
                 bring_to(PtyDriver(program))
                 program.hang_up()
-                self.assertEqual(ended_within(program.process, GONE_WITHIN), 0)
+                self.assertEqual(program.wait(GONE_WITHIN), 0)
                 self.assertTrue(table.unchanged(), "the table file was changed")
 
     def test_end_signals_end_the_program_while_its_terminal_reads_nothing(self):
@@ -153,33 +145,27 @@ class FaultsTest(unittest.TestCase):
         # writes; a signal to end it must still end it, without waiting on the terminal.
         for signal_number in (signal.SIGTERM, signal.SIGHUP):
             with self.subTest(signal=signal_number.name):
-                folder = self.folder()
-                table = TableFile(folder)
-                program = PtyProgram(self, PRIMESEEK, folder)
-                program.wait_for_menu()
-                program.write("1")
-                program.wait_for_prompt(INDEX_PROMPT)
-                program.write("2\r" + "\r" * 500)  # pages that nobody reads
+                program, table = self.on_pty()
+                program.send(LATIN.KeyIndex)
+                program.wait_for_prompt(LATIN.IndexPrompt)
+                program.send("2\r" + "\r" * 500)  # pages that nobody reads
                 wait_until(output_stalls(program), "the program's writes to block")
-                os.kill(program.process.pid, signal_number)
-                self.assertEqual(ended_within(program.process, GONE_WITHIN), -signal_number)
+                os.kill(program.pid, signal_number)
+                self.assertEqual(program.wait(GONE_WITHIN), -signal_number)
                 self.assertEqual(program.modes(), program.initial_modes)
                 self.assertTrue(table.unchanged(), "the table file was changed")
 
     def test_a_table_cut_short_under_the_program_ends_with_a_report(self):
         # The file is cut to five records while the program runs: records beyond the end
         # read as zeros, so a walk toward a late index runs past its gap field.
-        folder = self.folder()
-        table = TableFile(folder)
-        program = PtyProgram(self, PRIMESEEK, folder)
-        program.wait_for_menu()
+        program, table = self.on_pty()
         os.truncate(table.path, 5 * 256)
         table.state = table.current_state()
-        program.write("1")
-        program.wait_for_prompt(INDEX_PROMPT)
-        program.write("3000000\r")
-        self.assertEqual(ended_within(program.process, GONE_WITHIN), 0)
-        program.wait_for(lambda e: "Error 5  at pgm-ctr: 130" in e.lines(), "the report")
+        program.send(LATIN.KeyIndex)
+        program.wait_for_prompt(LATIN.IndexPrompt)
+        program.send("3000000\r")
+        self.assertEqual(program.wait(GONE_WITHIN), 0)
+        program.wait_for_screen(lambda s: "Error 5  at pgm-ctr: 130" in s.lines(), "the report")
         self.assertTrue(table.unchanged(), "the table file was changed")
 
     def test_a_crash_gives_the_terminal_back(self):
@@ -187,7 +173,7 @@ class FaultsTest(unittest.TestCase):
                    ("bus", signal.SIGBUS), ("fpe", signal.SIGFPE)]
         for how, signal_number in crashes:
             with self.subTest(crash=how):
-                program, table = self.in_pane([CRASH_PROGRAM, how])
+                program, table = self.in_pane([build_path("tests", "crash_program"), how])
                 program.tmux.wait_for_text("blinking when it crashes")
                 program.tmux.type("x")
                 self.assertEqual(program.status(), 128 + signal_number)

@@ -3,8 +3,9 @@ listings and page breaks, out-of-range answers and listings that reach the end o
 table. Every listed row is checked against a sieve, and the program's resident memory
 and open files must not grow.
 
-PRIMESEEK_SOAK_QUERIES sets the number of queries, 10000 by default (under half a minute,
-a minute in the sanitizer build)."""
+PRIMESEEK_SOAK_QUERIES sets the number of queries, 300 by default. Every listing ends with
+a tone, and once 32 tones wait each further one waits its turn: the soak runs at the pace
+of the tone, about four queries a second (a minute and a half)."""
 
 import os
 import random
@@ -13,12 +14,10 @@ import shutil
 import tempfile
 import unittest
 
-from harness import (BIN, CONTINUE_PROMPT, INDEX_PROMPT, INDEX_RANGE_MESSAGE, MENU_INDEX,
-                     MENU_NUMBER, NUMBER_PROMPT, NUMBER_RANGE_MESSAGE, PAGE_HEADING, Primes,
-                     PtyProgram, TableFile, require_environment, sanitized_build)
+from primeseek_harness import (LATIN, Primes, PtyProgram, TableFile, program_path,
+                               sanitized_build)
 
-PRIMESEEK = os.path.join(BIN, "primeseek")
-QUERIES = int(os.environ.get("PRIMESEEK_SOAK_QUERIES", "10000"))
+QUERIES = int(os.environ.get("PRIMESEEK_SOAK_QUERIES", "300"))
 PAGE_ROWS = 22
 ROW = re.compile(r"^ {0,6}\d+ (?: {0,7}\d+ ){0,7} {0,7}\d+$")
 # Memory the program may gain after its warm-up: a leak of a few dozen bytes a query
@@ -28,12 +27,12 @@ RESIDENT_SLACK_KB = 512
 
 def menu_last(screen):
     shown = [line for line in screen.lines() if line]
-    return shown[-2:] == [MENU_INDEX, MENU_NUMBER]
+    return shown[-2:] == [LATIN.MenuLineIndex, LATIN.MenuLineNumber]
 
 
 def at_page_prompt(screen):
     return (screen.cursor_shown and screen.line == 24
-            and screen.cursor_line().startswith(CONTINUE_PROMPT.rstrip()))
+            and screen.cursor_line().startswith(LATIN.ContinuePrompt.rstrip()))
 
 
 class Soak:
@@ -55,20 +54,23 @@ class Soak:
 
     def send(self, text, condition, what):
         """Sends the keys, then waits for the cursor to change and the condition to hold."""
-        changes = self.program.emulator.cursor_changes
-        self.program.write(text)
-        self.program.wait_for(lambda e: e.cursor_changes > changes and condition(e), what)
+        changes = self.program.screen.cursor_changes
+        self.program.send(text)
+        self.program.wait_for_screen(lambda e: e.cursor_changes > changes and condition(e), what)
 
     def ask(self, kind):
-        key, prompt = ("1", INDEX_PROMPT) if kind == "index" else ("2", NUMBER_PROMPT)
+        key, prompt = ((LATIN.KeyIndex, LATIN.IndexPrompt) if kind == "index"
+                       else (LATIN.KeyNumber, LATIN.NumberPrompt))
         asking = lambda e: (e.cursor_shown and e.cursor_line().startswith(prompt)
                             and e.column == len(prompt) + 1)
         self.send(key, asking, "the prompt " + prompt)
         if self.random.random() < 0.05:
             if kind == "index":
-                wrongs, message = ["1", "2.5", "abc", str(self.largest_index + 1)], INDEX_RANGE_MESSAGE
+                wrongs = ["1", "2.5", "abc", str(self.largest_index + 1)]
+                message = LATIN.IndexRangeMessage
             else:
-                wrongs, message = ["2", "-7", "", str(self.largest_prime + 1)], NUMBER_RANGE_MESSAGE
+                wrongs = ["2", "-7", "", str(self.largest_prime + 1)]
+                message = LATIN.NumberRangeMessage
             wrong = self.random.choice(wrongs)
             again = lambda e: asking(e) and e.lines()[e.line - 2].startswith(message)
             self.send(wrong + "\r", again, "the error line and the question again")
@@ -89,8 +91,8 @@ class Soak:
         return text, self.primes.index_from(number)
 
     def check_full_page(self, first):
-        lines = self.program.emulator.lines()
-        self.test.assertEqual(lines[0], PAGE_HEADING)
+        lines = self.program.screen.lines()
+        self.test.assertEqual(lines[0], LATIN.PageHeading)
         for row in range(PAGE_ROWS):
             self.test.assertEqual(lines[1 + row], self.row(first + 8 * row, 8))
         self.rows_checked += PAGE_ROWS
@@ -98,16 +100,16 @@ class Soak:
 
     def check_last_page(self, first):
         """The rows above the menu, the lines scrolled off included, end the table."""
-        screen = self.program.emulator
+        screen = self.program.screen
         lines = list(screen.scrolled) + screen.lines()[:24]
-        end = max(i for i, line in enumerate(lines) if line == MENU_INDEX)
+        end = max(i for i, line in enumerate(lines) if line == LATIN.MenuLineIndex)
         while lines[end - 1] == "":
             end -= 1
         start = end
         while start > 0 and ROW.match(lines[start - 1]):
             start -= 1
         self.test.assertLess(start, end, "no listing rows above the menu")
-        self.test.assertEqual(lines[start - 1], PAGE_HEADING)
+        self.test.assertEqual(lines[start - 1], LATIN.PageHeading)
         self.test.assertEqual(int(lines[start].split()[0]), first)
         for i, line in enumerate(lines[start:end]):
             index = first + 8 * i
@@ -122,7 +124,7 @@ class Soak:
         listed = lambda e: at_page_prompt(e) or menu_last(e)
         self.send(answer + "\r", listed, "the listing of " + answer)
         extra_pages = self.random.choice([0, 0, 0, 0, 0, 1, 1, 2])
-        while at_page_prompt(self.program.emulator):
+        while at_page_prompt(self.program.screen):
             self.check_full_page(first)
             first += 8 * PAGE_ROWS
             if extra_pages == 0:
@@ -134,36 +136,33 @@ class Soak:
 
 
 class SoakTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        require_environment()
-
     def test_queries_list_the_primes_and_nothing_grows(self):
         folder = tempfile.mkdtemp(prefix="primeseek-soak-")
         self.addCleanup(shutil.rmtree, folder, True)
         table = TableFile(folder)
         largest_index, largest_prime = table.end_point()
-        program = PtyProgram(self, PRIMESEEK, folder)
+        program = self.enterContext(PtyProgram([program_path("primeseek")], folder,
+                                               {"TERM": "xterm"}, controlling=False))
         program.wait_for_menu()
         soak = Soak(self, program, Primes(largest_prime), largest_index, largest_prime)
         warm_up = min(200, QUERIES // 5)
         most = 0
         for done in range(QUERIES):
             if done == warm_up:
-                resident, files = program.resident_kb(), program.open_files()
+                resident, files = program.proc_field("status", "VmRSS"), program.open_files()
             elif done > warm_up and done % 100 == 0:
                 self.assertEqual(program.open_files(), files, "after %d queries" % done)
-                most = max(most, program.resident_kb())
+                most = max(most, program.proc_field("status", "VmRSS"))
             soak.query()
         self.assertEqual(program.open_files(), files)
-        most = max(most, program.resident_kb())
+        most = max(most, program.proc_field("status", "VmRSS"))
         # The sanitizers keep freed memory in quarantine: resident memory means nothing there.
         if not sanitized_build():
             self.assertLessEqual(most, resident + RESIDENT_SLACK_KB)
         self.assertTrue(table.unchanged(), "the table file was changed")
         print("\n%d queries, %d full pages, %d rows checked, %d bytes of output; resident "
               "%d kB after the warm-up, at most %d kB later; %d files open"
-              % (QUERIES, soak.pages, soak.rows_checked, program.output_bytes, resident, most,
+              % (QUERIES, soak.pages, soak.rows_checked, len(program.out), resident, most,
                  files))
 
 

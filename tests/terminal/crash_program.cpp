@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "console/console.h"
 #include "console/input.h"
 #include "console/output.h"
-#include "console/terminal.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ void Crash(std::string_view how) {
 
 int main(int argc, char** argv) {
   const std::string how = argc > 1 ? argv[1] : "write";
-  if (std::string why = term::Start(); !why.empty()) {
+  if (std::string why = StartConsole(437); !why.empty()) {
     std::fprintf(stderr, "crash_program: %s\n", why.c_str());
     return 2;
   }

@@ -2,14 +2,13 @@
 #include <cstdio>
 #include <string>
 
+#include "console/console.h"
 #include "console/ending.h"
-#include "console/errors.h"
 #include "console/input.h"
 #include "console/output.h"
-#include "console/terminal.h"
 
 int main() {
-  if (std::string why = term::Start(); !why.empty()) {
+  if (std::string why = StartConsole(437); !why.empty()) {
     std::fprintf(stderr, "terminal_program: %s\n", why.c_str());
     return 2;
   }

@@ -1,57 +1,32 @@
 """The tone on the terminal: a bell per tone, and on the Linux console its pitch and length."""
 
-import fcntl
-import os
-import select
-import struct
-import termios
-import time
+import tempfile
 import unittest
 
-BUILD = os.environ.get("PRIMESEEK_BUILD", "")
-PROGRAM = os.path.join(BUILD, "tests", "terminal_program")
-DEADLINE = 20.0  # seconds; generous for the sanitizer build
+from primeseek_harness import CURSOR_SHOWN, PtyProgram, build_path
+
 BELL_SET = b"\x1b[10;800]\x1b[11;247]"
 BELL_RESET = b"\x1b[10]\x1b[11]"
 
 
-def run_with_a_bell(term):
-    """Runs the program on a fresh 80x25 pseudo-terminal; types a bell, then ends the line."""
-    master, slave = os.openpty()
-    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-    env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM=term)
-    actions = [(os.POSIX_SPAWN_OPEN, 0, os.ttyname(slave), os.O_RDWR, 0),
-               (os.POSIX_SPAWN_DUP2, 0, 1), (os.POSIX_SPAWN_DUP2, 0, 2)]
-    pid = os.posix_spawn(PROGRAM, [PROGRAM], env, file_actions=actions, setsid=True)
-    os.close(slave)
-    out = bytearray()
-    deadline = time.monotonic() + DEADLINE
-    typed = False
-    while time.monotonic() < deadline:
-        if not typed and b"line: " in out and b"\x1b[?25h" in out:
-            os.write(master, b"\x07x\r")  # Ctrl-G is stored and its echo rings the bell
-            typed = True
-        ready, _, _ = select.select([master], [], [], 0.1)
-        if ready:
-            try:
-                chunk = os.read(master, 65536)
-            except OSError:
-                break  # the program has ended and the terminal is gone
-            if not chunk:
-                break
-            out += chunk
-    _, status = os.waitpid(pid, 0)
-    os.close(master)
-    return bytes(out), status
-
-
-@unittest.skipUnless(os.path.exists(PROGRAM), "needs PRIMESEEK_BUILD with tests/terminal_program")
 class BellTest(unittest.TestCase):
+    def run_with_a_bell(self, term):
+        """Runs the program on a fresh 80x25 terminal; types a bell, then ends the line.
+        Returns all it wrote and its exit code."""
+        folder = self.enterContext(tempfile.TemporaryDirectory())
+        program = self.enterContext(PtyProgram(
+            [build_path("tests", "terminal_program")], folder, {"TERM": term}))
+        program.read_until(lambda: b"line: " in program.out and CURSOR_SHOWN in program.out,
+                           "line input")
+        program.send(b"\x07x\r")  # Ctrl-G is stored and its echo rings the bell
+        code = program.read_to_end()
+        return bytes(program.out), code
+
     def test_each_tone_is_a_bell_and_only_the_linux_console_gets_its_bell_set(self):
         for term, on_linux_console in (("linux", True), ("xterm-256color", False)):
             with self.subTest(term=term):
-                out, status = run_with_a_bell(term)
-                self.assertEqual(os.waitstatus_to_exitcode(status), 0)
+                out, code = self.run_with_a_bell(term)
+                self.assertEqual(code, 0)
                 # Ctrl-G's echo and the answer printed back each sound one tone, a bell.
                 self.assertIn(b"answer [x]", out)
                 self.assertEqual(out.count(b"\x07"), 2)

@@ -1,8 +1,10 @@
-// The tone queue: beeps return at once, queued tones all sound, a flood is capped.
+// The tone queue: beeps return at once, queued tones all sound, a full queue makes beeps wait.
 #include "console/tone.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "console/output.h"
@@ -28,15 +30,24 @@ TEST(ToneTest, BeepsReturnWhileTheirTonesStillWaitAndAllOfThemSound) {
   EXPECT_EQ(fake::TonesPlayed(), 3);
 }
 
-TEST(ToneTest, AFloodOfBeepsKeepsOneSoundingAndThirtyTwoWaiting) {
+TEST(ToneTest, ABeepBeyondThirtyTwoWaitingWaitsUntilThePlayerTakesOne) {
   FreshConsole();
   fake::HoldTones(true);
   Beep();
   WaitUntilSounding();
-  for (int i = 0; i < 100; ++i) Beep();
-  fake::HoldTones(false);
+  for (int i = 0; i < 32; ++i) Beep();  // the queue is full, and every one returned
+  std::atomic<bool> returned{false};
+  std::thread beeper([&] {
+    Beep();
+    returned = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(returned) << "the 34th beep returned while 32 tones waited";
+  fake::HoldTones(false);  // the player takes the next tone, and the beep gets its place
+  beeper.join();
+  EXPECT_TRUE(returned);
   WaitForTones();
-  EXPECT_EQ(fake::TonesPlayed(), 1 + 32);
+  EXPECT_EQ(fake::TonesPlayed(), 1 + 32 + 1);
 }
 
 TEST(ToneTest, SilencingDropsTheWaitingTones) {

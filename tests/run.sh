@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The test command. Installs what this machine lacks from Debian's packages, then builds and
+# runs every test: the normal build with the benchmarks, the same under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and last the Windows build when tests/windows/run.sh is there.
+# Stops at the first failing step; a test whose tools are missing fails at configure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+need=()
+command -v cmake >/dev/null || need+=(cmake)
+command -v ninja >/dev/null || need+=(ninja-build)
+command -v g++ >/dev/null || need+=(g++)
+command -v tmux >/dev/null || need+=(tmux)
+command -v python3 >/dev/null || need+=(python3)
+command -v pkg-config >/dev/null || need+=(pkg-config)
+command -v clang++ >/dev/null || need+=(clang)
+command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
+command -v file >/dev/null || need+=(file)
+[ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+[ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
+[ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+[ -f /usr/include/vterm.h ] || need+=(libvterm-dev)
+if [ ${#need[@]} -gt 0 ]; then
+  echo "Installing: ${need[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq "${need[@]}"
+fi
+
+jobs=$(nproc)
+
+cmake -S . -B build -G Ninja -DPRIMESEEK_REQUIRE_TESTS=ON -DPRIMESEEK_BENCH=ON
+cmake --build build
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+cmake -S . -B build-sanitize -G Ninja -DPRIMESEEK_REQUIRE_TESTS=ON -DPRIMESEEK_SANITIZE=ON
+cmake --build build-sanitize
+ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+# The Windows build under Wine, once its script exists.
+if [ -f tests/windows/run.sh ]; then
+  bash tests/windows/run.sh
+fi
