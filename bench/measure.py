@@ -357,8 +357,8 @@ class TracedSession(Session):
     def __init__(self, program, folder, log):
         self.log = log
         self.pty = PtyProgram([shutil.which("strace"), "-xx", "-s", "65536", "-e", "trace=write",
-                               "-o", log, program], folder)
-        self.pty.wait_for(MENU_NUMBER)
+                               "-o", log, program], folder, screen=False)
+        self.pty.wait_for(MARKS.menu_number)
         self.pty.drain(0.1)
 
     def writes(self):
@@ -373,7 +373,7 @@ def record_page_writes(program, folder, index, number):
     """The writes of a first page after an index, after a number, and of a scrolled page."""
     session = TracedSession(program, folder, os.path.join(folder, "writes.log"))
     try:
-        session.ask(b"1", index)
+        session.ask(MARKS.key_index, index)
         before = len(session.writes())
         session.enter_to_page()
         afterFirst = session.writes()
@@ -381,7 +381,7 @@ def record_page_writes(program, folder, index, number):
         afterScrolled = session.writes()
         session.leave_listing()
         session.pty.drain(0.5)  # the tone thread's bell for the listing's end, under strace
-        session.ask(b"2", number)
+        session.ask(MARKS.key_number, number)
         beforeNumber = len(session.writes())
         session.enter_to_page()
         afterNumber = session.writes()
@@ -391,7 +391,7 @@ def record_page_writes(program, folder, index, number):
              "number": afterNumber[beforeNumber:]}
     for kind, writes in pages.items():
         page = b"".join(writes)
-        if CONTINUE not in page or not page.endswith(CURSOR_SHOWN):
+        if MARKS.continue_prompt not in page or not page.endswith(CURSOR_SHOWN):
             raise RuntimeError(f"the {kind} page's writes were not recorded whole: {page[-80:]!r}")
     return pages
 
@@ -409,7 +409,7 @@ class FloorSession(Session):
     """The page floor on the same kind of pseudo-terminal, waiting for a CR."""
 
     def __init__(self, floor, folder, script):
-        self.pty = PtyProgram([floor, script], folder)
+        self.pty = PtyProgram([floor, script], folder, screen=False)
         self.pty.wait_for(FLOOR_READY)
 
 
@@ -430,9 +430,9 @@ def floor_latency(args, program, floor, folder, scripts, lastIndex, lastNumber):
             floors.append([])
             for sample in range(args.floor_samples):
                 if sample % 2 == 0:
-                    session.ask(b"1", rng.randint(EIGHT_DIGIT_INDEX, lastIndex))
+                    session.ask(MARKS.key_index, rng.randint(EIGHT_DIGIT_INDEX, lastIndex))
                 else:
-                    session.ask(b"2", rng.randint(10 ** 7, lastNumber))
+                    session.ask(MARKS.key_number, rng.randint(10 ** 7, lastNumber))
                 ours[-1].append(session.enter_to_page()[0])
                 session.leave_listing()
                 floors[-1].append(base.enter_to_page()[0])
@@ -458,7 +458,8 @@ def floor_scrolled_cpu(args, program, floor, folder, script, lastIndex):
     ours, floors = [], []
     try:
         for _ in range(args.floor_rounds):
-            session.ask(b"1", rng.randint(EIGHT_DIGIT_INDEX, lastIndex - pages * PAGE_PRIMES))
+            session.ask(MARKS.key_index,
+                        rng.randint(EIGHT_DIGIT_INDEX, lastIndex - pages * PAGE_PRIMES))
             session.enter_to_page()
             oursNs, floorNs = 0, 0
             for _ in range(pages):
