@@ -514,6 +514,56 @@ def report_floor(table, results):
               ratio <= 1.2)
 
 
+def has_table_queries(primetable, folder):
+    """Whether this primetable answers nth, next and list."""
+    result = subprocess.run([primetable, "nth", "2"], cwd=folder, capture_output=True)
+    return result.returncode == 0 and numbers_in(result.stdout)[-1:] == [3]
+
+
+def timed_quietly(argv, folder):
+    """Wall time of one whole process whose output goes to /dev/null."""
+    started = time.perf_counter()
+    subprocess.run(argv, cwd=folder, stdout=subprocess.DEVNULL, check=True)
+    return time.perf_counter() - started
+
+
+def table_queries(args, primetable, folder, largestIndex, largestPrime):
+    """Figure 8: the table as a command against primesieve, each a whole process, by turns."""
+    primesieve = shutil.which("primesieve")
+    if primesieve is None or not has_table_queries(primetable, folder):
+        return None
+    rng = random.Random(args.seed + 4)
+    results = {"nth": [], "peer_nth": [], "list": [], "peer_list": [], "mismatches": 0}
+    for _ in range(args.nth_samples):
+        n = rng.randint(2, largestIndex)
+        seconds, output = timed_process([primetable, "nth", str(n)], cwd=folder)
+        peerSeconds, peerOutput = timed_process([primesieve, "--nth-prime", str(n), "-q"])
+        results["nth"].append(seconds)
+        results["peer_nth"].append(peerSeconds)
+        results["mismatches"] += numbers_in(output)[-1] != int(peerOutput)
+    for _ in range(args.list_runs):
+        results["list"].append(timed_quietly([primetable, "list", "3", str(largestPrime)], folder))
+        results["peer_list"].append(timed_quietly([primesieve, "3", str(largestPrime), "-p"], folder))
+    results["last"] = largestPrime
+    return results
+
+
+def report_table_queries(table, results):
+    if results is None:
+        table.add(8, "primetable nth / list", "not in this build", "", "", "", None)
+        return
+    ours, peer = median(results["nth"]), median(results["peer_nth"])
+    table.add(8, f"primetable nth N, median over {len(results['nth'])} random N", ms(ours),
+              f"primesieve --nth-prime N {ms(peer)}", f"{peer / ours:.1f}x faster", ">= 3x faster",
+              peer / ours >= 3)
+    table.add(8, "nth answers that disagree with primesieve", results["mismatches"], "", "", "0",
+              results["mismatches"] == 0)
+    ours, peer = median(results["list"]), median(results["peer_list"])
+    table.add(8, f"primetable list 3 {results['last']} > /dev/null, median of "
+                 f"{len(results['list'])}", ms(ours), f"primesieve 3 {results['last']} -p {ms(peer)}",
+              f"{ours / peer:.2f}x its time", "no slower", ours <= peer)
+
+
 class Table:
     def __init__(self):
         self.rows = []
@@ -630,7 +680,10 @@ def parse_arguments():
     parser.add_argument("--floor-rounds", type=int, default=21, help="rounds against the page floor")
     parser.add_argument("--floor-samples", type=int, default=20, help="answers per round (figure 1)")
     parser.add_argument("--floor-pages", type=int, default=40, help="pages per round (figure 7)")
-    parser.add_argument("--only", default="1234567FG", help="figures to run, e.g. 15; F: the page floor")
+    parser.add_argument("--nth-samples", type=int, default=41, help="primetable nth runs (figure 8)")
+    parser.add_argument("--list-runs", type=int, default=5, help="primetable list runs (figure 8)")
+    parser.add_argument("--only", default="12345678FG",
+                        help="figures to run, e.g. 15; F: the page floor")
     return parser.parse_args()
 
 
@@ -695,6 +748,9 @@ def main():
         if "F" in args.only:
             report_floor(table, page_floor(args, args.program, pageFloor, folder, scratch,
                                            largestIndex, largestPrime))
+        if "8" in args.only:
+            report_table_queries(table, table_queries(args, primetable, folder, largestIndex,
+                                                      largestPrime))
         if "G" in args.only:
             report_google(table, google_benchmarks(build, folder))
 
