@@ -590,8 +590,8 @@ def report_latency(table, latency):
         peerText = f"primesieve --nth-prime {ms(median(peer))}" if peer else "primesieve missing"
         ratio = median(peer) / median(ours) if peer else None
         table.add(1, f"{kind} answer, median of {len(ours)}", ms(median(ours)), peerText,
-                  f"{ratio:.1f}x faster" if ratio else "", "< 1 ms, >= 10x",
-                  median(ours) < 1e-3 and (ratio is None or ratio >= 10))
+                  f"{ratio:.1f}x faster" if ratio else "", "report (the target is the floor's)",
+                  None)
         table.add(1, f"{kind} answer, p99", ms(percentile(ours, 0.99)), "", "", "", None)
     if latency["peer_next"]:
         ours, peer = latency["number"], latency["peer_next"]
