@@ -642,7 +642,7 @@ def report_memory(table, runs, small, smallSize):
 def report_start(table, ours, base):
     ratio = median(ours) / median(base)
     table.add(5, f"start-up to the menu, median of {len(ours)}", ms(median(ours)),
-              f"floor {ms(median(base))}", f"{ratio:.2f}x the floor", "<= 2x", ratio <= 2)
+              f"floor {ms(median(base))}", f"{ratio:.2f}x the floor", "<= 1.5x", ratio <= 1.5)
 
 
 def report_build(table, ours, peer):
