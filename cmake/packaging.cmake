@@ -18,4 +18,6 @@ if(DPKG_SHLIBDEPS AND FILE_EXECUTABLE)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
 endif()
+# The tone plays on the sound device where the library is there (loaded at run time).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libasound2")
 include(CPack)

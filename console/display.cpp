@@ -19,23 +19,33 @@ Display& State() {
   return display;
 }
 
-// Hands what the operation changed to the terminal: one write, then the bells.
+// Hands what the operation changed to the terminal: one write, then the bells. After a
+// resize or a retake nothing shown is trusted: the whole screen is drawn again.
 void Flush() {
   Display& display = State();
   Screen& screen = display.screen;
-  const std::string_view bytes = Render(display.renderer, screen, display.cursorShown);
+  const std::string_view bytes = term::TakeResize()
+                                     ? Repaint(display.renderer, screen, display.cursorShown)
+                                     : Render(display.renderer, screen, display.cursorShown);
   if (!bytes.empty()) term::Write(bytes);
   for (; screen.bells > 0; --screen.bells) QueueTone();
-  // With a scroll pending the full row stays in view; its last cell is a blank.
-  int column = screen.scrollPending ? kColumns : screen.column;
-  term::NoteCursor(screen.line, column);
+  // With a scroll pending the full row stays in view: an end from outside leaves the
+  // cursor on the line below it, as the scroll would have.
+  if (screen.scrollPending) {
+    term::NoteCursor(kLines, 1);
+  } else {
+    term::NoteCursor(screen.line, screen.column);
+  }
 }
 
 }  // namespace
 
-void StartDisplay(const CodePage& page, bool utf8) {
+void StartDisplay(const CodePage& page, bool utf8, const TerminalCharset* charset,
+                  bool blinks) {
   State().renderer.codePage = &page;
   State().renderer.utf8 = utf8;
+  State().renderer.charset = charset;
+  State().renderer.blinks = blinks;
 }
 
 void ResetDisplay() { State() = Display{}; }

@@ -3,11 +3,14 @@
 // operation changes the model and hands what changed to the terminal in one write.
 #include <string_view>
 
+#include "console/charset.h"
 #include "console/codepage.h"
 #include "console/screen.h"
 
-/// Shows the screen in this code page from now on; utf8: the terminal takes UTF-8.
-void StartDisplay(const CodePage& page, bool utf8);
+/// Shows the screen in this code page from now on; utf8: the terminal takes UTF-8,
+/// otherwise the charset tells how the codes show; blinks: it shows blinking text (the
+/// blink shows as a bright background where it does not).
+void StartDisplay(const CodePage& page, bool utf8, const TerminalCharset* charset, bool blinks);
 /// A fresh display, to be started again (the tests start each case with one).
 void ResetDisplay();
 

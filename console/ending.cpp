@@ -30,6 +30,8 @@ void CheckBreak() {
 void EndProgram() {
   WaitForTones();
   DisplaySettle();
+  // A resize met at the very end cut the last output short: it is drawn once more.
+  if (term::TakeResize()) DisplayRepaint();
   const DisplayPosition end = DisplayEndPosition();
   term::Restore(end.line, end.column);
   term::Exit(0);

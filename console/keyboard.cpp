@@ -17,6 +17,7 @@ constexpr auto kEscQuietTime = std::chrono::milliseconds(30);
 struct Keyboard {
   const CodePage* page = nullptr;
   bool utf8 = true;
+  const TerminalCharset* charset = nullptr;
   std::deque<Key> keys;
   std::string pendingBytes;  // not yet a whole key
   Clock::time_point pendingSince{};
@@ -37,6 +38,9 @@ void DecodePending(bool final) {
     std::optional<Key> key = DecodeKey(std::string_view(bytes).substr(start), used,
                                        *keyboard.page, keyboard.utf8, final);
     if (!key) break;
+    if (!keyboard.utf8 && keyboard.charset != nullptr && key->ch >= 0x80) {
+      key = KeyOfCode(keyboard.charset->typed[key->ch]);
+    }
     keyboard.keys.push_back(*key);
     start += used;
   }
@@ -72,9 +76,10 @@ KeyEvent Queued() {
 
 }  // namespace
 
-void StartKeyboard(const CodePage& page, bool utf8) {
+void StartKeyboard(const CodePage& page, bool utf8, const TerminalCharset* charset) {
   State().page = &page;
   State().utf8 = utf8;
+  State().charset = charset;
 }
 
 void ResetKeyboard() { State() = Keyboard{}; }

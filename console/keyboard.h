@@ -1,6 +1,7 @@
 #pragma once
 // The keyboard: the queue of keys decoded from the terminal's bytes. It reports what
 // happened and leaves the consequences (ending the program) to its callers.
+#include "console/charset.h"
 #include "console/codepage.h"
 #include "console/keys.h"
 
@@ -11,8 +12,9 @@ enum class KeyEvent {
   kClosed,  // end of input or a read error: no key will ever come
 };
 
-/// Decodes keys in this code page; utf8: the terminal sends UTF-8.
-void StartKeyboard(const CodePage& page, bool utf8);
+/// Decodes keys in this code page; utf8: the terminal sends UTF-8; otherwise the charset
+/// tells which code each typed byte stands for (none: the bytes are the codes).
+void StartKeyboard(const CodePage& page, bool utf8, const TerminalCharset* charset = nullptr);
 /// An empty keyboard, to be started again (the tests start each case with one).
 void ResetKeyboard();
 

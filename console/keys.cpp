@@ -308,6 +308,8 @@ std::optional<Key> DecodeUtf8(std::string_view bytes, size_t& used, const CodePa
 
 }  // namespace
 
+Key KeyOfCode(uint8_t code) { return AsciiKey(code); }
+
 std::optional<Key> DecodeKey(std::string_view bytes, size_t& used, const CodePage& page,
                              bool utf8, bool final) {
   used = 0;

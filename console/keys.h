@@ -15,6 +15,9 @@ struct Key {
 
 inline constexpr uint8_t kScanUp = 72, kScanDown = 80, kScanLeft = 75, kScanRight = 77;
 
+/// The key that types this code, as a terminal byte of that value would.
+Key KeyOfCode(uint8_t code);
+
 /// One key from the start of bytes, setting used to the bytes it took. Nothing when the
 /// bytes are the start of a longer sequence (more may come). With final set, an
 /// incomplete sequence is decoded as what it is (a lone Esc is the Esc key).

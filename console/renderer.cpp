@@ -46,11 +46,9 @@ struct Motion {
   int throughTo = 0;
 };
 
-// The bytes a character shows with: at most 3 in UTF-8, every glyph being in the BMP.
-struct Glyph {
-  std::array<char, 4> bytes{};
-  size_t size = 0;
-  std::string_view View() const { return {bytes.data(), size}; }
+// Room for a glyph in UTF-8: at most 3 bytes, every glyph being in the BMP.
+struct GlyphRoom {
+  std::array<char, 4> bytes;
 };
 
 const CodePage& PageOf(const Renderer& renderer) {
@@ -58,14 +56,10 @@ const CodePage& PageOf(const Renderer& renderer) {
 }
 
 // What the terminal shows for a model byte; shown cells hold this, so that bytes
-// that look alike compare equal. Without UTF-8 the terminal gets the bytes as they
-// are, except the C0 and C1 control ranges and DEL, which it would act on, and 0xFF,
-// which both code pages show as a no-break space and some terminals drop.
+// that look alike compare equal.
 uint8_t Face(const Renderer& renderer, uint8_t byte) {
   if (byte == 0) return ' ';
-  if (renderer.utf8) return byte;
-  if (byte < 0x20 || (byte >= 0x7F && byte < 0xA0)) return '?';
-  return byte == 0xFF ? ' ' : byte;
+  return renderer.utf8 ? byte : renderer.charset->face[byte];
 }
 
 // What a model cell shows as: an unwritten blank is a blank whatever byte it holds.
@@ -73,25 +67,27 @@ uint8_t FaceOf(const Renderer& renderer, const Cell& model) {
   return model.unwritten ? ' ' : Face(renderer, model.ch);
 }
 
-// Printable ASCII is its own glyph in both code pages.
+// Printable ASCII is its own glyph in UTF-8, in both code pages.
 bool IsOwnGlyph(const Renderer& renderer, uint8_t face) {
-  return !renderer.utf8 || (face >= 0x20 && face < 0x7F);
+  return renderer.utf8 && face >= 0x20 && face < 0x7F;
 }
 
-Glyph GlyphOf(const Renderer& renderer, uint8_t face) {
-  Glyph glyph;
+// The bytes that show a face: the character set's own, or the glyph in UTF-8 made in `room`.
+std::string_view GlyphOf(const Renderer& renderer, uint8_t face, GlyphRoom& room) {
+  if (!renderer.utf8) return renderer.charset->shown[face];
   if (IsOwnGlyph(renderer, face)) {
-    glyph.bytes[0] = static_cast<char>(face);
-    glyph.size = 1;
-    return glyph;
+    room.bytes[0] = static_cast<char>(face);
+    return {room.bytes.data(), 1};
   }
-  glyph.size = GlyphUtf8(PageOf(renderer), face).copy(glyph.bytes.data(), glyph.bytes.size());
-  return glyph;
+  const size_t size = GlyphUtf8(PageOf(renderer), face).copy(room.bytes.data(), room.bytes.size());
+  return {room.bytes.data(), size};
 }
 
 // An unwritten blank shows only its background; a written cell shows everything.
 bool Matches(const Renderer& renderer, const Cell& model, const Cell& shown) {
-  if (model.unwritten) return shown.ch == ' ' && shown.bg == model.bg;
+  if (model.unwritten) {
+    return shown.ch == ' ' && shown.bg == model.bg && (renderer.blinks || !shown.blink);
+  }
   if (shown.unwritten && shown.blink) return false;
   return shown.ch == Face(renderer, model.ch) && shown.fg == model.fg &&
          shown.bg == model.bg && shown.blink == model.blink;
@@ -104,7 +100,9 @@ void AppendNumber(std::string& out, int number) {
 
 int ForegroundCode(uint8_t fg) { return fg < 8 ? 30 + kAnsiColour[fg] : 90 + kAnsiColour[fg - 8]; }
 
-int BackgroundCode(uint8_t bg) { return 40 + kAnsiColour[bg & 7]; }
+int BackgroundCode(uint8_t bg, bool bright = false) {
+  return (bright ? 100 : 40) + kAnsiColour[bg & 7];
+}
 
 // The pen by reference: built in bytes and read as a word, it would stall the store forwarding.
 void ChangePen(Renderer& renderer, const Pen& pen, std::string& out) {
@@ -113,9 +111,12 @@ void ChangePen(Renderer& renderer, const Pen& pen, std::string& out) {
     out += out.size() == start ? "\x1b[" : ";";
     AppendNumber(out, code);
   };
-  if (pen.blink != renderer.blink) add(pen.blink ? 5 : 25);
+  const bool blinkChanged = pen.blink != renderer.blink;
+  if (blinkChanged && renderer.blinks) add(pen.blink ? 5 : 25);
   if (pen.fg != renderer.fg) add(ForegroundCode(pen.fg));
-  if (pen.bg != renderer.bg) add(BackgroundCode(pen.bg));
+  if (pen.bg != renderer.bg || (blinkChanged && !renderer.blinks)) {
+    add(BackgroundCode(pen.bg, pen.blink && !renderer.blinks));
+  }
   if (out.size() == start) return;
   out += 'm';
   renderer.fg = pen.fg;
@@ -129,7 +130,7 @@ bool IsPenInForce(const Renderer& renderer, const Pen& pen) {
 
 // An unwritten blank needs only its background: the pen keeps the rest.
 Pen PenFor(const Renderer& renderer, const Cell& model) {
-  if (model.unwritten) return Pen{renderer.fg, model.bg, renderer.blink};
+  if (model.unwritten) return Pen{renderer.fg, model.bg, renderer.blink && renderer.blinks};
   return Pen{model.fg, model.bg, model.blink};
 }
 
@@ -181,9 +182,10 @@ Motion WriteThrough(const Renderer& renderer, const Screen& screen, int line, in
         !Matches(renderer, model, rewritten)) {
       return Motion{};
     }
-    const Glyph glyph = GlyphOf(renderer, rewritten.ch);
-    if (motion.bytes.size + glyph.size >= limit) return Motion{};
-    motion.bytes.Add(glyph.View());
+    GlyphRoom room;
+    const std::string_view glyph = GlyphOf(renderer, rewritten.ch, room);
+    if (motion.bytes.size + glyph.size() >= limit) return Motion{};
+    motion.bytes.Add(glyph);
   }
   return motion;
 }
@@ -263,7 +265,8 @@ void DrawSpan(Renderer& renderer, const Screen& screen, int line, Span span, std
     if (IsOwnGlyph(renderer, face)) {
       out += static_cast<char>(face);
     } else {
-      out.append(GlyphOf(renderer, face).View());
+      GlyphRoom room;
+      out.append(GlyphOf(renderer, face, room));
     }
     shownRow[column - 1] = WrittenCell(renderer, face);
     renderer.column = column < kColumns ? column + 1 : kColumnUnknown;
@@ -284,15 +287,17 @@ void DrawLines(Renderer& renderer, const Screen& screen, bool whole, std::string
 // line 25 keeps for the rest of the run.
 void ClearTerminal(Renderer& renderer, const Screen& screen, std::string& out) {
   const Cell& colours = CellAt(screen, kLines, 1);
+  // Without blinking, blanks show no blink: the clear's background stays dark.
+  const bool blink = colours.blink && renderer.blinks;
   out += "\x1b[0;";
-  if (colours.blink) out += "5;";
+  if (blink) out += "5;";
   AppendNumber(out, ForegroundCode(colours.fg));
   out += ';';
   AppendNumber(out, BackgroundCode(colours.bg));
   out += "m\x1b[2J\x1b[H";
   renderer.fg = colours.fg;
   renderer.bg = colours.bg;
-  renderer.blink = colours.blink;
+  renderer.blink = blink;
   for (Row& row : renderer.shown.stored) row.fill(TerminalBlank(renderer));
   renderer.line = 1;
   renderer.column = 1;
@@ -312,11 +317,8 @@ void ScrollTerminal(Renderer& renderer, const Screen& screen, std::string& out) 
 
 void PlaceCursor(Renderer& renderer, const Screen& screen, bool showCursor, std::string& out) {
   if (!showCursor) return;
-  if (screen.scrollPending) {
-    MoveTo(renderer, screen, kWindowLines, kColumns, out);
-  } else {
-    MoveTo(renderer, screen, screen.line, screen.column, out);
-  }
+  // A pending scroll keeps the output position at line 24, column 1.
+  MoveTo(renderer, screen, screen.line, screen.column, out);
   if (!renderer.cursorVisible) out += "\x1b[?25h";
   renderer.cursorVisible = true;
 }
@@ -346,10 +348,11 @@ std::string_view Render(Renderer& renderer, Screen& screen, bool showCursor) {
 }
 
 std::string_view Repaint(Renderer& renderer, Screen& screen, bool showCursor) {
+  // Nothing of the terminal is trusted, the cursor's state neither: after a stop the
+  // start sequence has hidden it, whatever the renderer last sent.
   std::string& out = renderer.out;
-  out.clear();
-  HideCursor(renderer, showCursor, out);
-  out += "\x1b[1;24r";
+  out.assign("\x1b[?25l\x1b[1;24r");
+  renderer.cursorVisible = false;
   ClearTerminal(renderer, screen, out);
   DrawLines(renderer, screen, true, out);
   PlaceCursor(renderer, screen, showCursor, out);

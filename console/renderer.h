@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/charset.h"
 #include "console/codepage.h"
 #include "console/screen.h"
 
@@ -17,8 +18,10 @@ struct Renderer {
   bool blink = false;
   bool cursorVisible = false;
   bool utf8 = true;
+  bool blinks = true;       // false: the blink shows as a bright background, as on a PC
   const CodePage* codePage = nullptr;
   std::string out;          // the bytes of the last update, kept for its room
+  const TerminalCharset* charset = nullptr;  // how the codes show, where not in UTF-8
 };
 
 /// The bytes that make the terminal show the screen, then the cursor (shown or hidden)

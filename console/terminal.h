@@ -12,7 +12,19 @@ namespace term {
 std::string Start();
 
 /// True when the terminal takes UTF-8 (bytes are then shown as code page glyphs).
+/// Known before Start, like the three below: the locale decides.
 bool Utf8();
+
+/// The name of the locale's character set, in which the terminal takes text.
+std::string Charset();
+/// The bytes that show the character in that character set; empty where it has none.
+std::string Encode(char32_t character);
+/// The character that one typed byte stands for on its own; 0 where it stands for none
+/// (a byte of a longer sequence, as in UTF-8, or no character at all).
+char32_t DecodeByte(uint8_t byte);
+
+/// False where the terminal is known to show blinking text steadily.
+bool Blinks();
 
 /// Writes the bytes with one write(2); errors are ignored (the next read ends the run).
 void Write(std::string_view bytes);
@@ -46,8 +58,11 @@ bool TakeBreak();
 /// Starts a detached thread that never runs a signal handler; false when none can start.
 bool StartThread(void (*body)());
 
-/// Sounds one tone and returns when its 0.247 s are over. Runs on the tone thread.
+/// Sounds one tone and returns when its 0.247 s are over, or so nearly over that a
+/// tone played next follows without a gap. Runs on the tone thread.
 void PlayTone();
+/// No tone follows the one played: returns when it has sounded. Runs on the tone thread.
+void ToneIdle();
 
 /// Where the end sequence puts the cursor if the program is ended from outside.
 void NoteCursor(int line, int column);

@@ -2,7 +2,8 @@
 
 // The real terminal. Besides the console's own output, which Write passes on unchanged,
 // this file sends only these sequences:
-//   start (and again after a stop from outside):
+//   start (and again before the first write after a retake):
+//     CAN (0x18)     cancels a sequence that a stop cut short
 //     ESC[?7l        autowrap off: the console wraps by itself
 //     ESC 7          cursor saved (setting the scroll region homes it)
 //     ESC[1;24r      scroll region lines 1 to 24: line 25 never moves
@@ -10,9 +11,10 @@
 //     ESC[?25l       cursor hidden
 //     ESC[10;800]    Linux console only: the bell at 800 Hz
 //     ESC[11;247]    Linux console only: the bell lasts 247 ms
-//   the tone:
+//   the tone, where no sound device plays it (terminal_sound.cpp), or on the Linux console:
 //     BEL (0x07)
 //   end (Restore, and the signals that end or stop the program):
+//     CAN (0x18)     cancels a sequence that the signal cut short
 //     ESC[0m         attributes reset
 //     ESC[r          scroll region reset (this homes the cursor, so the CUP comes after it)
 //     ESC[?7h        autowrap on
@@ -20,6 +22,9 @@
 //                    is, ESC 7 before the region reset and ESC 8 after it
 //     ESC[?25h       cursor shown
 //     ESC[10]ESC[11] Linux console only: the bell's own pitch and length again
+//     CR LF          when the cursor stands inside a line: the shell starts at column 1
+//   a window smaller than the screen, instead of the console's output:
+//     CAN ESC[?25l ESC[0m ESC[H ESC[2J and the one-line message
 
 #include <fcntl.h>      // a write that cannot block, in the signal paths
 #include <langinfo.h>   // the locale's character set
@@ -27,34 +32,50 @@
 #include <signal.h>
 #include <sys/ioctl.h>  // TIOCGWINSZ
 #include <termios.h>    // raw mode
+#include <time.h>       // the signal paths' time limit
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
+#include <cerrno>   // program_invocation_short_name: the name in the window message
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
+#include "console/terminal_sound.h"
+#include "console/terminal_state.h"
 
 namespace {
+
+using term::Hold;
+using term::HoldEvent;
+using term::HoldStep;
 
 constexpr int kLeastColumns = 80;
 constexpr int kLeastLines = 24;
 constexpr auto kToneLength = std::chrono::milliseconds(247);
+// How long a signal waits for a terminal that reads nothing before it gives up its bytes.
+constexpr long kSignalWriteLimitMs = 500;
+constexpr char kCancel = 0x18;
 
-// Shared with the signal handlers: written before they are installed, or atomic.
+// Shared with the signal handlers: written before they are installed, or atomic. The
+// handlers that change the hold run with every handled signal blocked, and the program's
+// thread changes it with the stop and continue blocked: the steps never overlap.
 termios savedModes{};
 termios rawModes{};
 bool linuxConsole = false;
-bool utf8 = false;
-std::atomic<bool> taken{false};      // raw mode and the start sequence are in force
-std::atomic<bool> suspended{false};  // given back for a stop from outside
+std::atomic<Hold> hold{Hold::kUntaken};
+std::atomic<bool> startPending{false};   // the next write sends the start sequence first
+std::atomic<bool> cancelPending{false};  // a write was cut short inside its bytes
 std::atomic<bool> resizePending{false};
 std::atomic<bool> breakPending{false};
+std::atomic<bool> problemShown{false};  // the window message stands where the screen was
+std::atomic<int> windowColumns{0};
+std::atomic<int> windowLines{0};
 std::atomic<int> cursorLine{0};  // 0: leave the cursor where it is
 std::atomic<int> cursorColumn{1};
 
@@ -62,7 +83,7 @@ std::mutex writeMutex;  // a bell from the tone thread never lands inside a sequ
 
 // Fixed-size text for the signal paths: no allocation.
 struct FixedText {
-  char bytes[96];
+  char bytes[112];
   size_t length = 0;
 
   void Append(const char* text) {
@@ -80,17 +101,19 @@ struct FixedText {
 
 FixedText StartSequence() {
   FixedText text;
-  text.Append("\x1b[?7l\x1b" "7\x1b[1;24r\x1b" "8\x1b[?25l");
+  text.Append("\x18\x1b[?7l\x1b" "7\x1b[1;24r\x1b" "8\x1b[?25l");
   if (linuxConsole) text.Append("\x1b[10;800]\x1b[11;247]");
   return text;
 }
 
-FixedText EndSequence(int line, int column) {
+// The cursor at (line, column), or where it is for line 0; insideLine: it does not
+// stand at column 1, so a line end follows for the shell.
+FixedText EndSequence(int line, int column, bool insideLine) {
   FixedText text;
   if (line <= 0) {  // nothing was drawn: the cursor stays where it was
-    text.Append("\x1b[0m\x1b" "7\x1b[r\x1b" "8\x1b[?7h");
+    text.Append("\x18\x1b[0m\x1b" "7\x1b[r\x1b" "8\x1b[?7h");
   } else {
-    text.Append("\x1b[0m\x1b[r\x1b[?7h\x1b[");
+    text.Append("\x18\x1b[0m\x1b[r\x1b[?7h\x1b[");
     text.AppendNumber(line);
     text.Append(";");
     text.AppendNumber(column);
@@ -98,7 +121,15 @@ FixedText EndSequence(int line, int column) {
   }
   text.Append("\x1b[?25h");
   if (linuxConsole) text.Append("\x1b[10]\x1b[11]");
+  if (insideLine) text.Append("\r\n");
   return text;
+}
+
+// Where the noted cursor leaves the shell; the window message counts as a line begun.
+FixedText NotedEndSequence() {
+  if (problemShown) return EndSequence(0, 1, true);
+  const int column = cursorColumn.load();
+  return EndSequence(cursorLine.load(), column, column > 1);
 }
 
 // Async-signal-safe; a write error ends the attempt (the next read ends the run).
@@ -114,48 +145,99 @@ void WriteAll(const char* bytes, size_t length) {
 
 void WriteAll(const FixedText& text) { WriteAll(text.bytes, text.length); }
 
-// Gives the terminal back from a signal handler; true when it was taken.
-// Nothing here waits on the terminal: one that has stopped reading (a frozen window, a
-// stalled connection) must not keep a program that is told to end alive. The modes are
-// set at once; what was written before has already passed the line discipline.
-bool RestoreFromSignal() {
-  if (!taken.exchange(false)) return false;
+long MillisecondsNow() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// The signal paths' write: a terminal that has stopped reading (a frozen window, a
+// stalled connection) gets a short while, then the bytes are given up, so that it cannot
+// keep a program that is told to stop or end alive.
+void WriteWithinLimit(const FixedText& text) {
   const int flags = fcntl(STDOUT_FILENO, F_GETFL);
   if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
-  WriteAll(EndSequence(cursorLine.load(), cursorColumn.load()));
+  const long deadline = MillisecondsNow() + kSignalWriteLimitMs;
+  const char* bytes = text.bytes;
+  size_t length = text.length;
+  while (length > 0) {
+    const ssize_t written = write(STDOUT_FILENO, bytes, length);
+    if (written > 0) {
+      bytes += written;
+      length -= static_cast<size_t>(written);
+      continue;
+    }
+    const long left = deadline - MillisecondsNow();
+    if (written == 0 || (errno != EAGAIN && errno != EINTR) || left <= 0) break;
+    pollfd output{STDOUT_FILENO, POLLOUT, 0};
+    poll(&output, 1, static_cast<int>(left));
+  }
   // The flags belong to the open terminal, which the shell shares: put them back.
   if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags);
-  tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
-  return true;
+}
+
+// A terminal that is not the controlling one (tcgetpgrp fails) has no background.
+bool Foreground() {
+  const pid_t owner = tcgetpgrp(STDIN_FILENO);
+  return owner < 0 || owner == getpgrp();
+}
+
+void NoteWindowSize() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) size = winsize{};
+  windowColumns = size.ws_col;
+  windowLines = size.ws_row;
+}
+
+// A terminal that does not know its size (0x0) is taken at its word.
+bool WindowHoldsTheScreen(int columns, int lines) {
+  return (columns == 0 && lines == 0) || (columns >= kLeastColumns && lines >= kLeastLines);
+}
+
+// One step of the hold in a signal handler.
+void StepFromSignal(HoldEvent event) {
+  const HoldStep step = term::NextHold(hold.load(), event, Foreground());
+  if (step.giveBack) {
+    WriteWithinLimit(NotedEndSequence());
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+  }
+  if (step.take) {
+    // Only the modes here: the start sequence and the repaint go out from the program's
+    // thread before its next output, where a terminal that reads nothing blocks no handler.
+    tcsetattr(STDIN_FILENO, TCSANOW, &rawModes);
+    NoteWindowSize();
+    startPending = true;
+    resizePending = true;
+  }
+  hold = step.next;
 }
 
 void OnBreak(int) { breakPending = true; }
 
-void OnResize(int) { resizePending = true; }
+void OnResize(int) {
+  const int savedErrno = errno;
+  NoteWindowSize();
+  resizePending = true;
+  errno = savedErrno;
+}
 
 // Every signal that would end the program: the handler is reset on entry, so the signal
 // raised again takes its default action once the handler returns.
 void OnEnd(int signalNumber) {
-  RestoreFromSignal();
+  StepFromSignal(HoldEvent::kEnd);
   raise(signalNumber);
 }
 
 void OnStop(int) {
   const int savedErrno = errno;
-  if (RestoreFromSignal()) suspended = true;
+  StepFromSignal(HoldEvent::kStop);
   raise(SIGSTOP);
   errno = savedErrno;
 }
 
-// Raw mode again after a stop; the shell may have changed the screen, so it is repainted.
 void OnContinue(int) {
   const int savedErrno = errno;
-  if (suspended.exchange(false) || taken.load()) {
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &rawModes);
-    WriteAll(StartSequence());
-    taken = true;
-    resizePending = true;
-  }
+  StepFromSignal(HoldEvent::kContinue);
   errno = savedErrno;
 }
 
@@ -164,28 +246,48 @@ constexpr int kEndingSignals[] = {
     SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,
 };
 
-void Handle(int signalNumber, void (*handler)(int), int flags) {
+sigset_t SignalSet(std::initializer_list<int> numbers) {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int signalNumber : numbers) sigaddset(&signals, signalNumber);
+  return signals;
+}
+
+void Handle(int signalNumber, void (*handler)(int), int flags, bool blockAll) {
   struct sigaction action {};
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
+  if (blockAll) {
+    sigfillset(&action.sa_mask);
+  } else {
+    sigemptyset(&action.sa_mask);
+  }
   action.sa_flags = flags;
   sigaction(signalNumber, &action, nullptr);
 }
 
-// ppoll is never restarted, so SA_RESTART still wakes the wait while keeping every other
-// call (file reads, writes) free of EINTR.
+// ppoll is never restarted, so SA_RESTART still wakes the wait while keeping other calls
+// free of EINTR. The stop and the continue do interrupt a write, so that the rest of one
+// cut short by a retake is dropped rather than sent after the start sequence.
 void InstallSignalHandlers() {
-  for (int signalNumber : {SIGQUIT, SIGINT}) Handle(signalNumber, OnBreak, SA_RESTART);
-  Handle(SIGWINCH, OnResize, SA_RESTART);
+  for (int signalNumber : {SIGQUIT, SIGINT}) Handle(signalNumber, OnBreak, SA_RESTART, false);
+  Handle(SIGWINCH, OnResize, SA_RESTART, false);
   for (int signalNumber : kEndingSignals) {
     // A signal the caller had ignored (nohup) stays ignored.
     struct sigaction current {};
     sigaction(signalNumber, nullptr, &current);
-    if (current.sa_handler != SIG_IGN) Handle(signalNumber, OnEnd, SA_RESETHAND);
+    if (current.sa_handler != SIG_IGN) Handle(signalNumber, OnEnd, SA_RESETHAND, true);
   }
-  Handle(SIGTSTP, OnStop, SA_RESTART);
-  Handle(SIGCONT, OnContinue, SA_RESTART);
-  Handle(SIGPIPE, SIG_IGN, 0);
+  Handle(SIGTSTP, OnStop, 0, true);
+  Handle(SIGCONT, OnContinue, 0, true);
+  Handle(SIGPIPE, SIG_IGN, 0, false);
+}
+
+// A descriptor from 0 to 2 that the caller closed would be the next open's, the table's:
+// whatever is written to standard error would then land in the table.
+void OpenStandardDescriptors() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) < 0 && errno == EBADF) open("/dev/null", O_RDWR);
+  }
 }
 
 termios RawModes(termios modes) {
@@ -196,10 +298,12 @@ termios RawModes(termios modes) {
   modes.c_cflag = (modes.c_cflag & ~CSIZE) | CS8;
   // Key by key, no echo; Ctrl-V and Ctrl-O arrive as characters.
   modes.c_lflag &= ~(ICANON | ECHO | ECHONL | IEXTEN);
-  // Only the quit key (Ctrl-\) still signals: it is the break key. Ctrl-C and Ctrl-Z
-  // arrive as characters. NOFLSH: the break does not flush the queues by itself (the
-  // console discards typed-ahead keys, and output is never cut inside a sequence).
+  // Only the quit key signals, and it is Ctrl-\ whatever the user's stty made it: it is
+  // the break key. Ctrl-C and Ctrl-Z arrive as characters. NOFLSH: the break does not
+  // flush the queues by itself (the console discards typed-ahead keys, and output is
+  // never cut inside a sequence).
   modes.c_lflag |= ISIG | NOFLSH;
+  modes.c_cc[VQUIT] = 0x1c;
   modes.c_cc[VINTR] = _POSIX_VDISABLE;
   modes.c_cc[VSUSP] = _POSIX_VDISABLE;
   modes.c_cc[VMIN] = 1;
@@ -251,11 +355,62 @@ term::Wake PollInput(int timeoutMs, bool wakeOnBreak, const sigset_t* unblocked)
   return (input.revents & POLLIN) != 0 ? Wake::kInput : Wake::kClosed;
 }
 
+// The message that stands instead of the screen while the window is too small; sent
+// again only when the size changes.
+void ShowWindowProblem(int columns, int lines) {
+  static int shownColumns = -1;
+  static int shownLines = -1;
+  if (problemShown && shownColumns == columns && shownLines == lines) return;
+  std::string text = "\x18\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+  text += program_invocation_short_name;
+  text += ": the window is " + std::to_string(columns) + "x" + std::to_string(lines) +
+          "; it must be at least " + std::to_string(kLeastColumns) + "x" +
+          std::to_string(kLeastLines);
+  WriteAll(text.data(), text.size());
+  shownColumns = columns;
+  shownLines = lines;
+  problemShown = true;
+}
+
+// The program's own write. It stops early when a retake or a resize came meanwhile: the
+// repaint that follows draws everything, and the rest would land on a changed screen.
+void WriteFromProgram(const char* bytes, size_t length) {
+  while (length > 0) {
+    const ssize_t written = write(STDOUT_FILENO, bytes, length);
+    if (written > 0) {
+      bytes += written;
+      length -= static_cast<size_t>(written);
+    } else if (written == 0 || errno != EINTR) {
+      return;
+    }
+    if (length > 0 && (resizePending || hold != Hold::kTaken)) {
+      cancelPending = true;
+      return;
+    }
+  }
+}
+
+// Blocks the given signals in this thread for the life of the guard.
+struct SignalsBlocked {
+  explicit SignalsBlocked(const sigset_t& signals) {
+    pthread_sigmask(SIG_BLOCK, &signals, &original);
+  }
+  ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &original, nullptr); }
+  sigset_t original;
+};
+
+sigset_t AllSignals() {
+  sigset_t all;
+  sigfillset(&all);
+  return all;
+}
+
 }  // namespace
 
 namespace term {
 
 std::string Start() {
+  OpenStandardDescriptors();
   if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
     return "standard input and output must be a terminal";
   }
@@ -265,23 +420,38 @@ std::string Start() {
   }
   const char* termName = getenv("TERM");
   linuxConsole = termName != nullptr && strcmp(termName, "linux") == 0;
-  utf8 = LocaleIsUtf8();
   rawModes = RawModes(savedModes);
+  NoteWindowSize();
   InstallSignalHandlers();
+  // Without the terminal's own stop held off: started in the background, the program
+  // stops here until it is brought to the foreground, as job control expects.
+  SignalsBlocked stopsHeld(SignalSet({SIGTSTP, SIGCONT}));
   if (tcsetattr(STDIN_FILENO, TCSADRAIN, &rawModes) != 0) {
     return std::string("cannot set the terminal modes: ") + strerror(errno);
   }
-  taken = true;
-  const FixedText start = StartSequence();
-  Write({start.bytes, start.length});
+  const HoldStep step = NextHold(hold, HoldEvent::kStart, true);
+  hold = step.next;
+  WriteAll(StartSequence());
   return {};
 }
 
-bool Utf8() { return utf8; }
+bool Utf8() { return LocaleIsUtf8(); }
 
 void Write(std::string_view bytes) {
   std::lock_guard lock(writeMutex);
-  WriteAll(bytes.data(), bytes.size());
+  // Given back: the screen is the shell's until the retake repaints it.
+  if (hold != Hold::kTaken) return;
+  if (startPending.exchange(false)) WriteAll(StartSequence());
+  // What was drawn for the old size is stale: the repaint after the resize draws it all.
+  if (resizePending) return;
+  if (const int columns = windowColumns, lines = windowLines;
+      !WindowHoldsTheScreen(columns, lines)) {
+    ShowWindowProblem(columns, lines);
+    return;
+  }
+  problemShown = false;
+  if (cancelPending.exchange(false)) WriteAll(&kCancel, 1);
+  WriteFromProgram(bytes.data(), bytes.size());
 }
 
 Wake WaitInput(int timeoutMs, bool wakeOnBreak) {
@@ -309,11 +479,19 @@ std::string ReadInput() {
   return count > 0 ? std::string(bytes, static_cast<size_t>(count)) : std::string();
 }
 
+// A signal on the way (a resize, a continue) interrupts neither the test nor the read.
 void DiscardInput() {
-  pollfd input{STDIN_FILENO, POLLIN, 0};
   char bytes[4096];
-  while (poll(&input, 1, 0) > 0 && (input.revents & POLLIN) != 0 &&
-         read(STDIN_FILENO, bytes, sizeof bytes) > 0) {
+  for (;;) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    const int ready = poll(&input, 1, 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (input.revents & POLLIN) == 0) return;
+    ssize_t count;
+    do {
+      count = read(STDIN_FILENO, bytes, sizeof bytes);
+    } while (count < 0 && errno == EINTR);
+    if (count <= 0) return;
   }
 }
 
@@ -338,6 +516,8 @@ bool StartThread(void (*body)()) {
 }
 
 void PlayTone() {
+  // The Linux console's bell is set to the tone's pitch and length.
+  if (!linuxConsole && SoundTone()) return;
   {
     std::lock_guard lock(writeMutex);
     WriteAll("\a", 1);
@@ -345,24 +525,29 @@ void PlayTone() {
   std::this_thread::sleep_for(kToneLength);
 }
 
+void ToneIdle() { SoundIdle(); }
+
 void NoteCursor(int line, int column) {
   cursorLine = line;
   cursorColumn = column;
 }
 
 void Restore(int line, int column) {
-  if (!taken) return;
-  // Written and drained with the signals open: on a terminal that reads nothing, an
-  // ending signal still ends the program (its handler restores the modes itself).
-  const FixedText end = EndSequence(line, column);
-  Write({end.bytes, end.length});
-  tcdrain(STDOUT_FILENO);
-  // A signal between giving the terminal back and restoring its modes would leave it raw.
-  sigset_t all, original;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &original);
-  if (taken.exchange(false)) tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
-  pthread_sigmask(SIG_SETMASK, &original, nullptr);
+  // A stop and continue held off until the terminal is given back for good: between the
+  // end sequence and the modes they would send the start sequence again. The terminal's
+  // own stop too: a shell that takes the foreground meanwhile gets the user's modes.
+  SignalsBlocked stopsHeld(SignalSet({SIGTSTP, SIGCONT, SIGTTOU}));
+  std::lock_guard lock(writeMutex);
+  const HoldStep step = NextHold(hold, HoldEvent::kEnd, Foreground());
+  if (step.giveBack) {
+    // Written and drained with the ending signals open: on a terminal that reads nothing,
+    // one still ends the program (its handler gives the terminal back itself).
+    WriteAll(problemShown ? EndSequence(0, 1, true) : EndSequence(line, column, column > 1));
+    tcdrain(STDOUT_FILENO);
+  }
+  SignalsBlocked allHeld(AllSignals());
+  if (step.giveBack) tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+  hold = step.next;
 }
 
 [[noreturn]] void Exit(int status) { _exit(status); }

@@ -34,6 +34,12 @@ void PlayQueuedTones() {
     lock.unlock();
     term::PlayTone();
     lock.lock();
+    // A tone that waits follows at once; only the last one is waited out to its end.
+    if (queue.waiting == 0) {
+      lock.unlock();
+      term::ToneIdle();
+      lock.lock();
+    }
     queue.sounding = false;
     queue.changed.notify_all();
   }

@@ -22,9 +22,34 @@ struct FakeTerminal {
   int restoreColumn = 0;
 };
 
+// The terminal's character set: UTF-8 when the name is empty.
+struct FakeCharset {
+  std::string name;
+  std::map<char32_t, uint8_t> upper;
+};
+
+FakeCharset& TheCharset() {
+  static FakeCharset charset;
+  return charset;
+}
+
+std::string Utf8Of(char32_t point) {
+  std::string text;
+  if (point < 0x80) return std::string(1, static_cast<char>(point));
+  if (point < 0x800) {
+    text += static_cast<char>(0xC0 | (point >> 6));
+  } else {
+    text += static_cast<char>(0xE0 | (point >> 12));
+    text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+  }
+  return text + static_cast<char>(0x80 | (point & 0x3F));
+}
+
 // The tone thread counts here while the test thread reads.
 std::atomic<int> tonesPlayed{0};
+std::atomic<int> toneIdles{0};
 std::atomic<bool> breakPending{false};
+bool blinks = true;
 
 struct ToneGate {
   std::mutex mutex;
@@ -50,9 +75,18 @@ namespace fake {
 
 void Reset() {
   Fake() = FakeTerminal{};
+  TheCharset() = FakeCharset{};
   tonesPlayed = 0;
+  toneIdles = 0;
+  blinks = true;
   breakPending = false;
 }
+
+void UseCharset(std::string_view name, const std::map<char32_t, uint8_t>& upper) {
+  TheCharset() = FakeCharset{std::string(name), upper};
+}
+
+void SetBlinks(bool shown) { blinks = shown; }
 
 void Feed(std::string_view bytes) { Fake().chunks.emplace_back(bytes); }
 void BreakOnChunk(int chunk) { Fake().breakChunk = chunk; }
@@ -66,6 +100,7 @@ std::string TakeOutput() {
 
 int WriteCount() { return Fake().writes; }
 int TonesPlayed() { return tonesPlayed; }
+int ToneIdles() { return toneIdles; }
 
 void HoldTones(bool held) {
   std::lock_guard lock(Gate().mutex);
@@ -86,7 +121,26 @@ int RestoreColumn() { return Fake().restoreColumn; }
 namespace term {
 
 std::string Start() { return ""; }
-bool Utf8() { return true; }
+bool Utf8() { return TheCharset().name.empty(); }
+
+std::string Charset() { return Utf8() ? "UTF-8" : TheCharset().name; }
+
+std::string Encode(char32_t character) {
+  if (Utf8()) return Utf8Of(character);
+  if (character < 0x80) return std::string(1, static_cast<char>(character));
+  const auto found = TheCharset().upper.find(character);
+  return found == TheCharset().upper.end() ? "" : std::string(1, static_cast<char>(found->second));
+}
+
+char32_t DecodeByte(uint8_t byte) {
+  if (Utf8()) return byte < 0x80 ? byte : 0;
+  if (byte < 0x80) return byte;
+  for (const auto& [character, code] : TheCharset().upper) {
+    if (code == byte) return character;
+  }
+  return 0;
+}
+bool Blinks() { return blinks; }
 
 void Write(std::string_view bytes) {
   Fake().output += bytes;
@@ -129,6 +183,8 @@ void PlayTone() {
   Gate().sounding = false;
   ++tonesPlayed;
 }
+void ToneIdle() { ++toneIdles; }
+
 void NoteCursor(int, int) {}
 
 void Restore(int line, int column) {

@@ -20,6 +20,10 @@ command -v file >/dev/null || need+=(file)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -f /usr/include/vterm.h ] || need+=(libvterm-dev)
+# The tone test plays on ALSA's file device; the Greek locale is made from the sources.
+ldconfig -p | grep -q 'libasound\.so\.2 ' || need+=(libasound2)
+[ -f /usr/share/i18n/locales/el_GR ] && [ -f /usr/share/i18n/charmaps/ISO-8859-7.gz ] ||
+  need+=(locales)
 if [ ${#need[@]} -gt 0 ]; then
   echo "Installing: ${need[*]}"
   export DEBIAN_FRONTEND=noninteractive

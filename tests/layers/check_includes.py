@@ -15,7 +15,9 @@ import sys
 RULES = [
     ("console/codepage.*", []),
     ("dialogue/texts/*", ["dialogue/texts/texts.h", "console/codepage.h", "credit.h"]),
-    ("console/terminal_*.cpp", ["console/terminal.h", "console/errors.h", "console/codepage.h"]),
+    # The platform: the seam, and its own parts (console/terminal_*.h) beside it.
+    ("console/terminal_*", ["console/terminal.h", "console/terminal_*.h", "console/errors.h",
+                            "console/codepage.h"]),
     ("table/table_file_*.cpp", ["table/table_file.h", "console/errors.h", "console/codepage.h"]),
     ("console/*", ["console/*"]),
     ("table/*", ["table/*", "console/errors.h", "console/ending.h"]),

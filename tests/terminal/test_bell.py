@@ -1,5 +1,6 @@
 """The tone on the terminal: a bell per tone, and on the Linux console its pitch and length."""
 
+import os
 import tempfile
 import unittest
 
@@ -14,8 +15,13 @@ class BellTest(unittest.TestCase):
         """Runs the program on a fresh 80x25 terminal; types a bell, then ends the line.
         Returns all it wrote and its exit code."""
         folder = self.enterContext(tempfile.TemporaryDirectory())
+        # No sound device, whatever the machine has: the bell is what is left.
+        config = os.path.join(folder, "asound.conf")
+        with open(config, "w") as text:
+            text.write("pcm.!default { type hw card 31 }\n")
         program = self.enterContext(PtyProgram(
-            [build_path("tests", "terminal_program")], folder, {"TERM": term}))
+            [build_path("tests", "terminal_program")], folder,
+            {"TERM": term, "ALSA_CONFIG_PATH": config}))
         program.read_until(lambda: b"line: " in program.out and CURSOR_SHOWN in program.out,
                            "line input")
         program.send(b"\x07x\r")  # Ctrl-G is stored and its echo rings the bell

@@ -6,13 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/charsets.h"
+
 namespace {
 
 // A model and a renderer that has already shown the start-up clear.
 struct Console {
-  explicit Console(int codePage = 437, bool utf8 = true) {
+  explicit Console(int codePage = 437, bool utf8 = true, bool blinks = true)
+      : charset(PageItself(CodePageFor(codePage))) {
     renderer.codePage = &CodePageFor(codePage);
     renderer.utf8 = utf8;
+    renderer.charset = &charset;
+    renderer.blinks = blinks;
     ScreenClear(screen);
     Render(renderer, screen, false);
   }
@@ -21,6 +26,7 @@ struct Console {
     return std::string(Render(renderer, screen, showCursor));
   }
   void Colours(int foreground, int background) { ScreenSetColours(screen, foreground, background); }
+  TerminalCharset charset;  // without UTF-8, a terminal that takes the code page's bytes
   Screen screen;
   Renderer renderer;
 };
@@ -94,6 +100,36 @@ TEST(Render, ColourChangesSendOnlyWhatChanged) {
   EXPECT_EQ(console.Write("E"), "\x1b[25;90;40mE");
 }
 
+// A terminal that shows blinking text steadily gets what a PC shows with blinking off:
+// a bright background; the blink itself is never sent.
+TEST(Render, WithoutBlinkingTheBlinkIsABrightBackground) {
+  Console console(437, true, false);
+  console.Colours(23, 0);
+  EXPECT_EQ(console.Write("A"), "\x1b[100mA");
+  console.Colours(7, 0);
+  EXPECT_EQ(console.Write("B"), "\x1b[40mB");
+  console.Colours(14, 4);
+  EXPECT_EQ(console.Write("C"), "\x1b[93;41mC");
+  console.Colours(17, 4);
+  EXPECT_EQ(console.Write("D"), "\x1b[34;101mD");
+  console.Colours(8, 0);
+  EXPECT_EQ(console.Write("E"), "\x1b[90;40mE");
+  console.Colours(23, 1);
+  ScreenClear(console.screen);
+  // Blanks show no blink, so the cleared screen stays dark.
+  EXPECT_EQ(console.Write(""), "\x1b[0;37;44m\x1b[2J\x1b[H");
+}
+
+TEST(Render, WithoutBlinkingBlanksLeftByABrightScrollAreDarkened) {
+  Console console(437, true, false);
+  console.Colours(23, 0);
+  console.Write(std::string(23, '\n') + "x");
+  // The terminal fills the new line in the bright background in force; the model's
+  // blanks show none.
+  EXPECT_EQ(console.Write("\n"), "\n\r\x1b[40m" + std::string(80, ' '));
+  EXPECT_EQ(console.Write("  "), "\r\x1b[100m  ");
+}
+
 TEST(Render, AScrollUnderTheHighlightNeedsNoRedraw) {
   Console console;
   console.Write(std::string(23, '\n') + "x");
@@ -121,13 +157,13 @@ TEST(Render, CursorShownAtTheOutputPositionAndHiddenFirst) {
   EXPECT_EQ(console.Write("\r", true), "\n\r");
 }
 
-TEST(Render, CursorOfAPendingScrollStandsInColumn80OfLine24) {
+TEST(Render, CursorOfAPendingScrollStandsInColumn1OfLine24) {
   Console console;
   console.Write(std::string(23, '\n'));
-  // After column 80 only absolute motions are trusted: a wider terminal has moved on.
+  // The output position of a pending scroll; the full row stays in view until it is made.
   EXPECT_EQ(console.Write(std::string(80, 'x'), true),
-            "\x1b[24H" + std::string(80, 'x') + "\r\x1b[79C\x1b[?25h");
-  EXPECT_EQ(console.Write("y", true), "\n\ry");
+            "\x1b[24H" + std::string(80, 'x') + "\r\x1b[?25h");
+  EXPECT_EQ(console.Write("y", true), "\ny");
 }
 
 TEST(Render, CharactersWithoutUtf8) {
@@ -150,7 +186,24 @@ TEST(Repaint, ClearsAndDrawsTheWholeWindow) {
   console.Colours(23, 0);
   console.Write("there");
   EXPECT_EQ(Repaint(console.renderer, console.screen, true),
-            "\x1b[1;24r\x1b[0;37;40m\x1b[2J\x1b[Hhi\n\n\r\x1b[5mthere\x1b[?25h");
+            "\x1b[?25l\x1b[1;24r\x1b[0;37;40m\x1b[2J\x1b[Hhi\n\n\r\x1b[5mthere\x1b[?25h");
+}
+
+TEST(Repaint, TrustsNoCursorStateOfTheTerminal) {
+  // Shown or hidden before, and wanted shown or hidden: the repaint hides it first and
+  // shows it again only when line input waits (a retake has hidden it behind our back).
+  for (const bool shownBefore : {false, true}) {
+    for (const bool wanted : {false, true}) {
+      SCOPED_TRACE(std::string("before ") + (shownBefore ? "shown" : "hidden") + ", wanted " +
+                   (wanted ? "shown" : "hidden"));
+      Console console;
+      console.Write("ab", shownBefore);
+      const std::string bytes(Repaint(console.renderer, console.screen, wanted));
+      EXPECT_EQ(bytes.substr(0, 6), "\x1b[?25l");
+      EXPECT_EQ(bytes.ends_with("\x1b[?25h"), wanted);
+      EXPECT_EQ(console.renderer.cursorVisible, wanted);
+    }
+  }
 }
 
 // Drives the model as the listing pager does and counts the renderer's bytes.

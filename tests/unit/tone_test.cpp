@@ -30,6 +30,25 @@ TEST(ToneTest, BeepsReturnWhileTheirTonesStillWaitAndAllOfThemSound) {
   EXPECT_EQ(fake::TonesPlayed(), 3);
 }
 
+// The device is kept playing while tones wait, and is waited out after the last one,
+// before the end of the program may go on.
+TEST(ToneTest, QueuedTonesFollowEachOtherAndOnlyTheLastOneIsWaitedOut) {
+  FreshConsole();
+  fake::HoldTones(true);
+  Beep();
+  WaitUntilSounding();
+  Beep();
+  Beep();
+  fake::HoldTones(false);
+  WaitForTones();
+  EXPECT_EQ(fake::TonesPlayed(), 3);
+  EXPECT_EQ(fake::ToneIdles(), 1);
+  Beep();
+  WaitForTones();
+  EXPECT_EQ(fake::TonesPlayed(), 4);
+  EXPECT_EQ(fake::ToneIdles(), 2);
+}
+
 TEST(ToneTest, ABeepBeyondThirtyTwoWaitingWaitsUntilThePlayerTakesOne) {
   FreshConsole();
   fake::HoldTones(true);

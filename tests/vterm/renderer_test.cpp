@@ -12,6 +12,7 @@
 
 #include "console/codepage.h"
 #include "console/renderer.h"
+#include "tests/charsets.h"
 #include "tests/vterm_emulator.h"
 #include "console/screen.h"
 
@@ -20,9 +21,11 @@ namespace {
 int AnsiForeground(int fg) { return fg < 8 ? kAnsiForPc[fg] : 8 + kAnsiForPc[fg - 8]; }
 
 struct Harness {
-  explicit Harness(int codePage = 437, bool utf8 = true) : emulator(utf8) {
+  explicit Harness(int codePage = 437, bool utf8 = true)
+      : emulator(utf8), charset(PageItself(CodePageFor(codePage))) {
     renderer.codePage = &CodePageFor(codePage);
     renderer.utf8 = utf8;
+    renderer.charset = &charset;
   }
 
   void Render(bool showCursor = false) {
@@ -35,6 +38,7 @@ struct Harness {
   }
 
   Emulator emulator;
+  TerminalCharset charset;  // without UTF-8, a terminal that takes the code page's bytes
   Screen screen;
   Renderer renderer;
   bool shown = false;
@@ -72,9 +76,8 @@ bool SameCells(const Harness& harness, std::string& where) {
 }
 
 void ExpectCursorAtOutputPosition(const Harness& harness) {
-  const int line = harness.screen.line;
-  const int column = harness.screen.scrollPending ? kColumns : harness.screen.column;
-  EXPECT_EQ(harness.emulator.Cursor(), std::make_pair(line, column));
+  // A pending scroll's output position is line 24, column 1, as the model keeps it.
+  EXPECT_EQ(harness.emulator.Cursor(), std::make_pair(harness.screen.line, harness.screen.column));
 }
 
 void ExpectSame(const Harness& harness) {

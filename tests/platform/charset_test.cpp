@@ -1,0 +1,88 @@
+// The locale's character set and the conversions, on the machine's own iconv.
+#include "console/terminal_charset.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <string>
+
+#include "console/codepage.h"
+
+namespace {
+
+struct EncodeCase {
+  const char* charset;
+  char32_t character;
+  std::string bytes;
+};
+
+TEST(Charset, EncodesWhereTheCharacterSetHasTheCharacter) {
+  const EncodeCase cases[] = {
+      {"ISO-8859-7", U'α', "\xE1"},
+      {"ISO-8859-7", U'Ώ', "\xBF"},
+      {"ISO-8859-7", U'A', "A"},
+      {"ISO-8859-7", U'\u2591', ""},  // no shades in it
+      {"UTF-8", U'α', "\xCE\xB1"},
+      {"UTF-8", U'\u2591', "\xE2\x96\x91"},
+      {"ANSI_X3.4-1968", U'α', ""},
+      {"ANSI_X3.4-1968", U'~', "~"},
+      {"NO-SUCH-CHARSET", U'A', ""},
+  };
+  for (const EncodeCase& test : cases) {
+    SCOPED_TRACE(std::string(test.charset) + " U+" + std::to_string(test.character));
+    EXPECT_EQ(EncodeIn(test.charset, test.character), test.bytes);
+  }
+}
+
+struct DecodeCase {
+  const char* charset;
+  uint8_t byte;
+  char32_t character;
+};
+
+TEST(Charset, DecodesOnlyAByteThatIsACharacterOnItsOwn) {
+  const DecodeCase cases[] = {
+      {"ISO-8859-7", 0xE1, U'α'},
+      {"ISO-8859-7", 0xDC, U'ά'},
+      {"ISO-8859-7", 0xAE, 0},   // unassigned
+      {"UTF-8", 0xCE, 0},        // the start of a longer sequence
+      {"UTF-8", 'x', U'x'},
+      {"ANSI_X3.4-1968", 0xE1, 0},
+      {"NO-SUCH-CHARSET", 'x', 0},
+  };
+  for (const DecodeCase& test : cases) {
+    SCOPED_TRACE(std::string(test.charset) + " " + std::to_string(test.byte));
+    EXPECT_EQ(DecodeByteIn(test.charset, test.byte), test.character);
+  }
+}
+
+// The code page's own table agrees with the machine's conversion from code page 737.
+TEST(Charset, CodePage737AsTheMachineKnowsIt) {
+  for (int byte = 0x80; byte < 0x100; ++byte) {
+    SCOPED_TRACE(byte);
+    EXPECT_EQ(DecodeByteIn("CP737", static_cast<uint8_t>(byte)), kCp737Upper[byte - 0x80]);
+  }
+}
+
+struct LocaleCase {
+  const char* lcAll;
+  const char* charset;
+};
+
+TEST(Charset, TheEnvironmentsLocaleNamesItAndTheProgramStaysInC) {
+  const LocaleCase cases[] = {
+      {"C", "ANSI_X3.4-1968"},
+      {"C.UTF-8", "UTF-8"},
+      {"xx_YY.NOSUCH", "ANSI_X3.4-1968"},  // as the C library falls back
+  };
+  for (const LocaleCase& test : cases) {
+    SCOPED_TRACE(test.lcAll);
+    setenv("LC_ALL", test.lcAll, 1);
+    EXPECT_EQ(EnvironmentCharset(), test.charset);
+    EXPECT_STREQ(setlocale(LC_CTYPE, nullptr), "C");
+  }
+  unsetenv("LC_ALL");
+}
+
+}  // namespace
