@@ -130,7 +130,9 @@ TEST(FormatWholeField, TakesTheWholeNumbersThatFitAndNothingElse) {
     SCOPED_TRACE(c.fieldTemplate + " " + std::to_string(c.value));
     FieldText field;
     ASSERT_EQ(FormatWholeField(c.fieldTemplate, c.value, field), c.taken);
-    if (c.taken) EXPECT_EQ(std::string(field.View()), FormatField(c.fieldTemplate, c.value));
+    if (c.taken) {
+      EXPECT_EQ(std::string(field.View()), FormatField(c.fieldTemplate, c.value));
+    }
   }
 }
 
