@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "console/ending.h"
+#include "console/errors.h"
+
 namespace {
 
 // The end point of the held record, by the field that the search compares.
@@ -79,11 +82,16 @@ void SeekNumber(Table& table, double a) {
 }
 
 bool Advance(Table& table) {
-  while (!(table.RunEndIndex > table.CurrentIndex)) {
+  if (!(table.RunEndIndex > table.CurrentIndex)) {
     // The run is used up: the next record's gaps continue from its last prime.
     table.CurrentRecord += 1;
     if (table.CurrentRecord > table.RecordCount) return false;
     ReadRecord(table, table.CurrentRecord);
+    // Index fields rise strictly. Skipping records that do not would cost a read each, for
+    // as many as the file holds, with no break check in between: such a table is damaged.
+    if (!(table.held.EndIndex > table.CurrentIndex)) {
+      FatalError(kErrorBadRecordNumber, kAtRecordRead);
+    }
     table.NibblePosition = 2;
     table.RunEndIndex = table.held.EndIndex;
   }

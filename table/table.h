@@ -3,8 +3,9 @@
 #include <array>
 #include <cstdint>
 
-inline constexpr int kRecordBytes = 256;
-inline constexpr int kGapBytes = 250;
+#include "table/record_codec.h"
+#include "table/table_file.h"
+
 inline constexpr const char* kTableFileName = "PR.999";
 
 /// The table's call sites in the fatal report.
@@ -23,7 +24,7 @@ struct TableRecord {
 
 /// The table object: the open file, its bounds, the one held record and the cursor.
 struct Table {
-  int fd = -1;
+  tablefile::Handle file = tablefile::kNoFile;
   float RecordCount = 0;
   float LargestIndex = 0;
   double LargestPrime = 0;
@@ -38,12 +39,12 @@ struct Table {
   long recordReads = 0;
 };
 
-/// Opens the table file (created empty when missing), sets the bounds; fatal on failure.
+/// Opens the table file (created empty when missing), sets the bounds; fatal on failure,
+/// and on a file of more records than a table can hold.
 void OpenTable(Table& table, const char* path = kTableFileName);
-/// Replaces the held record by record r (from 1); bytes beyond the end read as 0.
+/// Closes the table file; the end of the process closes it too.
+void CloseTable(Table& table);
+/// Replaces the held record by record r (1 to 16,777,215); bytes beyond the end read as 0.
 void ReadRecord(Table& table, float r);
-/// The error number for a failed open or read, from errno and whether the file existed.
-int ErrorForErrno(int errnoValue, bool fileExisted);
-uint32_t Decode24(uint8_t b0, uint8_t b1, uint8_t b2);
 /// Decodes the gap code at p in the held gap field and moves p past it.
 int DecodeGap(Table& table, float& p);

@@ -1,10 +1,8 @@
 #pragma once
 // One query on a table file, run as the listing runs it: open, seek, then Advance to the
 // end. Whatever the file holds, this must end with a listing or a fatal report, within
-// bounds that follow from the number of records alone. Linked with the fake terminal.
-#include <unistd.h>
-
-#include <cmath>
+// bounds that follow from the number of records alone. WalkTable reads the report from the
+// fake terminal; RunQuery leaves the report to whatever FatalError the program links.
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,7 +25,9 @@ enum class WalkEnding { kNoQuery, kListed, kFatal, kUnbounded };
 
 struct WalkResult {
   WalkEnding ending = WalkEnding::kNoQuery;
+  bool keepPrimes = true;        // false: only count them
   std::vector<double> primes;    // the primes the cursor stood on, the seek's first
+  double walked = 0;             // how many
   double firstIndex = 0;         // the index the seek stood on
   bool seekReadsBounded = true;  // at most ceil(log2(records)) + 2 record reads
   bool endKeptPosition = true;   // the Advance that said false left index and prime alone
@@ -47,18 +47,25 @@ inline std::string FatalReportRow() {
   return "";
 }
 
-/// The reports a table file can lead to: a gap code beyond the gap field, no record.
-inline bool IsTableReport(const std::string& row) {
-  auto report = [](int error, int location) {
-    return "Error " + std::to_string(error) + "  at pgm-ctr: " + std::to_string(location);
-  };
-  return row == report(kErrorIllegalCall, kAtFirstNibbleRead) ||
-         row == report(kErrorIllegalCall, kAtSecondNibbleRead) ||
-         row == report(kErrorBadRecordNumber, kAtRecordRead);
+/// The reports a table file can lead to: a gap code beyond the gap field, no record, a
+/// record that no table holds (at the open or in the walk).
+inline std::string ReportText(int error, int location) {
+  return "Error " + std::to_string(error) + "  at pgm-ctr: " + std::to_string(location);
 }
 
+inline bool IsTableReport(const std::string& row) {
+  const auto report = ReportText;
+  return row == report(kErrorIllegalCall, kAtFirstNibbleRead) ||
+         row == report(kErrorIllegalCall, kAtSecondNibbleRead) ||
+         row == report(kErrorBadRecordNumber, kAtRecordRead) ||
+         row == report(kErrorBadRecordNumber, kAtTableOpen);
+}
+
+/// At most ceil(log2(records)) probes, counted in whole numbers: in single precision the
+/// logarithm of 2^23 + 1 rounds to 23.
 inline bool SeekReadsBounded(long reads, float recordCount) {
-  const double probes = recordCount > 1 ? std::ceil(std::log2(recordCount)) : 0;
+  long probes = 0;
+  while (static_cast<double>(1L << probes) < recordCount) ++probes;
   return reads <= probes + 2;
 }
 
@@ -69,8 +76,8 @@ inline void WalkToTheEnd(Table& table, WalkResult& result) {
   result.firstIndex = CurrentIndex(table);
   result.ending = WalkEnding::kListed;
   for (;;) {
-    result.primes.push_back(CurrentPrime(table));
-    if (static_cast<double>(result.primes.size()) > limit) {
+    if (result.keepPrimes) result.primes.push_back(CurrentPrime(table));
+    if (++result.walked > limit) {
       result.ending = WalkEnding::kUnbounded;
       return;
     }
@@ -83,6 +90,22 @@ inline void WalkToTheEnd(Table& table, WalkResult& result) {
   }
 }
 
+/// Seeks as the query says. A fatal report leaves by whatever FatalError throws.
+inline void SeekFor(Table& table, const TableQuery& query, WalkResult& result) {
+  const long readsBefore = table.recordReads;
+  if (query.kind == SearchKind::kByIndex) {
+    SeekIndex(table, static_cast<float>(query.key));
+  } else {
+    SeekNumber(table, query.key);
+  }
+  result.seekReadsBounded = SeekReadsBounded(table.recordReads - readsBefore, table.RecordCount);
+}
+
+inline void RunQuery(Table& table, const TableQuery& query, WalkResult& result) {
+  SeekFor(table, query, result);
+  WalkToTheEnd(table, result);
+}
+
 /// Opens the file, lets choose pick a query from the table's bounds (nothing: no query),
 /// seeks and walks to the end.
 template <typename Choose>
@@ -92,22 +115,12 @@ WalkResult WalkTable(const std::string& path, Choose choose) {
   Table table;
   try {
     OpenTable(table, path.c_str());
-    if (const std::optional<TableQuery> query = choose(table)) {
-      const long readsBefore = table.recordReads;
-      if (query->kind == SearchKind::kByIndex) {
-        SeekIndex(table, static_cast<float>(query->key));
-      } else {
-        SeekNumber(table, query->key);
-      }
-      result.seekReadsBounded =
-          SeekReadsBounded(table.recordReads - readsBefore, table.RecordCount);
-      WalkToTheEnd(table, result);
-    }
-    close(table.fd);
+    if (const std::optional<TableQuery> query = choose(table)) RunQuery(table, *query, result);
   } catch (const fake::ProgramEnded&) {
     result.ending = WalkEnding::kFatal;
     result.report = FatalReportRow();
   }
+  CloseTable(table);
   return result;
 }
 

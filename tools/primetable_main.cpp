@@ -1,17 +1,13 @@
-// primetable: writes and verifies prime table files.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+// primetable: writes and verifies prime table files, and answers from them.
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "table/table.h"
+#include "tools/query_commands.h"
 #include "tools/table_builder.h"
 #include "tools/table_checker.h"
+#include "tools/table_writer.h"
 
 namespace {
 
@@ -20,10 +16,16 @@ constexpr int kUsageStatus = 2;
 constexpr const char* kToolHelp =
     "usage: primetable build [-o FILE] [--limit N]\n"
     "       primetable check FILE\n"
+    "       primetable nth N [FILE]\n"
+    "       primetable next A [FILE]\n"
+    "       primetable list [--index] A B [FILE]\n"
     "\n"
-    "Writes and verifies prime table files (PR.999).\n"
+    "Writes and verifies prime table files (PR.999), and answers from them.\n"
     "  build   write a table of every prime up to N\n"
     "  check   verify a table's layout and that index n holds the n-th prime\n"
+    "  nth     the N-th prime\n"
+    "  next    the first prime not below A, with its index\n"
+    "  list    the primes from A to B\n"
     "Run 'primetable COMMAND --help' for the options of a command.\n";
 
 constexpr const char* kBuildHelp =
@@ -31,7 +33,8 @@ constexpr const char* kBuildHelp =
     "\n"
     "Writes a table of every prime up to N, each record filled with as many gap\n"
     "codes as fit. The file is written beside FILE under a temporary name and\n"
-    "renamed when complete.\n"
+    "renamed when complete. A FILE that exists must be a regular file, or a link\n"
+    "to one; the table that replaces it keeps its mode.\n"
     "  -o FILE     the table file to write (default PR.999)\n"
     "  --limit N   the largest number to cover, 3 to 50331647 (default 50331647)\n";
 
@@ -59,6 +62,23 @@ bool ParseLimit(std::string_view text, uint32_t& limit) {
   return limit >= kSmallestLimit && limit <= kLargestLimit;
 }
 
+int BuildFile(const std::string& path, uint32_t limit) {
+  TableFileWrite file;
+  WriteOutcome outcome = BeginTableFile(path, file);
+  if (outcome.failed == WriteStep::kDone) {
+    const BuiltTable table = BuildTable(limit);
+    if (table.refused) {
+      AbandonTableFile(file);
+      std::fprintf(stderr, "primetable build: %s\n", DescribeRefusal(*table.refused).c_str());
+      return 1;
+    }
+    outcome = FinishTableFile(file, table.bytes);
+  }
+  if (outcome.failed == WriteStep::kDone) return 0;
+  std::fprintf(stderr, "primetable build: %s\n", DescribeWrite(outcome, path).c_str());
+  return 1;
+}
+
 int Build(int argc, char** argv) {
   std::string path = kTableFileName;
   uint32_t limit = kLargestLimit;
@@ -81,27 +101,7 @@ int Build(int argc, char** argv) {
       return kUsageStatus;
     }
   }
-  BuiltTable table = BuildTable(limit);
-  std::string error = table.error;
-  if (error.empty() && WriteTableFile(path, table.bytes, error)) return 0;
-  std::fprintf(stderr, "primetable build: %s\n", error.c_str());
-  return 1;
-}
-
-bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  uint8_t buffer[64 * 1024];
-  ssize_t got = 0;
-  while ((got = read(fd, buffer, sizeof buffer)) != 0) {
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + got);
-  }
-  int readErrno = errno;
-  close(fd);
-  errno = readErrno;
-  return got == 0;
+  return BuildFile(path, limit);
 }
 
 int Check(int argc, char** argv) {
@@ -110,14 +110,13 @@ int Check(int argc, char** argv) {
     return 0;
   }
   if (argc != 1) return Usage("check: give exactly one FILE", kCheckHelp);
-  std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(argv[0], bytes)) {
-    std::fprintf(stderr, "primetable check: cannot read %s: %s\n", argv[0], std::strerror(errno));
+  const FileCheck check = CheckTableFile(argv[0]);
+  if (check.refused != FileRefusal::kNone) {
+    std::fprintf(stderr, "primetable check: %s\n", DescribeRefusal(check, argv[0]).c_str());
     return kUsageStatus;
   }
-  CheckResult result = CheckTable(bytes);
-  std::printf("%s: %s\n", argv[0], DescribeCheck(result).c_str());
-  return result.violation == Violation::kNone ? 0 : 1;
+  std::printf("%s: %s\n", argv[0], DescribeCheck(check.result).c_str());
+  return check.result.violation == Violation::kNone ? 0 : 1;
 }
 
 }  // namespace
@@ -131,5 +130,8 @@ int main(int argc, char** argv) {
   }
   if (command == "build") return Build(argc - 2, argv + 2);
   if (command == "check") return Check(argc - 2, argv + 2);
+  if (command == "nth") return NthCommand(argc - 2, argv + 2);
+  if (command == "next") return NextCommand(argc - 2, argv + 2);
+  if (command == "list") return ListCommand(argc - 2, argv + 2);
   return Usage(("unknown command '" + std::string(command) + "'").c_str(), kToolHelp);
 }

@@ -62,3 +62,12 @@ uint32_t NextPrime(PrimeSieve& sieve) {
   }
   return sieve.found[sieve.next++];
 }
+
+bool IsPrime(uint32_t n) {
+  if (n < 4) return n >= 2;
+  if (n % 2 == 0) return false;
+  for (uint64_t d = 3; d * d <= n; d += 2) {
+    if (n % d == 0) return false;
+  }
+  return true;
+}

@@ -16,3 +16,6 @@ struct PrimeSieve {
 PrimeSieve StartSieve(uint32_t limit);
 /// The next odd prime up to the limit, or 0 when they are used up.
 uint32_t NextPrime(PrimeSieve& sieve);
+
+/// Trial division, for a few numbers beyond a table's end.
+bool IsPrime(uint32_t n);

@@ -1,22 +1,12 @@
 #pragma once
-// Writing prime table files: gap codes, records, the greedy layout and the file itself.
-#include <array>
+// Laying out prime table files: every prime up to a limit, each record filled greedily.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "table/table.h"
-
 inline constexpr uint32_t kSmallestLimit = 3;
 inline constexpr uint32_t kLargestLimit = 50'331'647;
-inline constexpr int kGapNibbles = 2 * kGapBytes;
-inline constexpr uint32_t kBandSize = 1u << 24;
-
-/// The base that record r's 24-bit prime field is counted from (records from 1).
-uint32_t BandBase(uint32_t record);
-
-/// The code of an even gap from 2 to 272: one nibble up to 16, two beyond.
-std::vector<uint8_t> GapCode(int gap);
 
 /// The gap codes of one record being filled, as nibbles in nibble order.
 struct RecordFill {
@@ -26,17 +16,21 @@ struct RecordFill {
 /// Appends the gap's code when it fits in the 500 nibbles; false leaves the fill as it was.
 bool TryAddGap(RecordFill& fill, int gap);
 
-/// The 256 bytes of a record: the two 24-bit fields (low 24 bits kept) and the nibbles.
-std::array<uint8_t, kRecordBytes> EncodeRecord(uint32_t indexField, uint32_t primeField,
-                                               const std::vector<uint8_t>& nibbles);
+/// A limit whose last record would end below the band of its record number.
+struct LastRecordBelowItsBand {
+  uint32_t endPrime = 0;      // where the last record would end
+  uint32_t record = 0;        // its record number
+  uint32_t bandBase = 0;      // the least end prime that its band holds
+  uint32_t previousEnd = 0;   // the end prime of the record before it
+};
 
 struct BuiltTable {
   std::vector<uint8_t> bytes;
-  std::string error;  // empty when the table was built
+  std::optional<LastRecordBelowItsBand> refused;  // set when no table was built
 };
 
 /// Every prime up to the limit, greedily filled: each record takes the codes that fit.
 BuiltTable BuildTable(uint32_t limit);
 
-/// Writes a temporary file beside path and renames it to path; false with a message on failure.
-bool WriteTableFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
+/// One line for the user: why the limit cannot make a table, and which limits can.
+std::string DescribeRefusal(const LastRecordBelowItsBand& refused);

@@ -1,120 +1,208 @@
 #include "tools/table_checker.h"
 
-#include "tools/sieve.h"
-#include "tools/table_builder.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstring>
+
+#include "table/record_codec.h"
 
 namespace {
 
+// Records read at a time: memory stays the same whatever the file's length.
+constexpr size_t kRecordsPerRead = 64;
+
 // A run can pass its start by at most 500 codes of the largest gap.
-constexpr uint32_t kLongestRun = kGapNibbles * 272;
+constexpr uint32_t kLongestRun = kGapNibbles * kLargestGap;
 
-uint32_t Field24(const uint8_t* bytes) {
-  return bytes[0] | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16;
-}
-
-// The state of the walk through the table, carried from record to record.
-struct Walk {
-  const uint8_t* record = nullptr;  // the 256 bytes of the record being walked
-  uint32_t number = 0;
-  uint32_t index = 0;
-  int64_t value = -1;
-  PrimeSieve sieve;
-  CheckResult result;
-};
-
-bool Fail(Walk& walk, Violation violation, std::string detail) {
-  walk.result.violation = violation;
-  walk.result.record = walk.number;
-  walk.result.detail = std::move(detail);
+bool Fail(TableCheck& check, Violation violation, std::string detail) {
+  check.result.violation = violation;
+  check.result.record = check.number;
+  check.result.detail = std::move(detail);
   return false;
 }
 
-int Nibble(const Walk& walk, int n) {
-  uint8_t byte = walk.record[6 + n / 2];
-  return n % 2 == 0 ? byte & 0xF : byte >> 4;
-}
-
-// Reads the code at nibble n (from 0) and moves n past it; false when it does not fit.
-bool NextGap(Walk& walk, int& n, int& gap) {
-  if (n >= kGapNibbles) return Fail(walk, Violation::kCodeFit, "its codes run past the 500th nibble");
-  int x = Nibble(walk, n++);
-  if (x <= 7) {
-    gap = 2 * x + 2;
-    return true;
-  }
-  if (n >= kGapNibbles) {
-    return Fail(walk, Violation::kCodeFit, "a two-nibble code begins in its last nibble");
-  }
-  gap = 2 * x + 2 + 16 * Nibble(walk, n++);
-  return true;
-}
-
 // Index 1 holds the placeholder 1, index n >= 2 the n-th prime from 3 on.
-bool CheckValue(Walk& walk) {
-  std::string where = "index " + std::to_string(walk.index) + " holds " + std::to_string(walk.value);
-  if (walk.index == 1 && walk.value != 1) return Fail(walk, Violation::kFirstRun, where + ", not 1");
-  if (walk.index < 2) return true;
-  int64_t expected = NextPrime(walk.sieve);
-  if (walk.value == expected) return true;
-  Violation violation = walk.index == 2 ? Violation::kFirstRun : Violation::kWrongPrime;
-  return Fail(walk, violation, where + ", but that prime is " + std::to_string(expected));
+bool CheckValue(TableCheck& check) {
+  const std::string where =
+      "index " + std::to_string(check.index) + " holds " + std::to_string(check.value);
+  if (check.index == 1 && check.value != 1) return Fail(check, Violation::kFirstRun, where + ", not 1");
+  if (check.index < 2) return true;
+  const int64_t expected = NextPrime(check.sieve);
+  if (check.value == expected) return true;
+  const Violation violation = check.index == 2 ? Violation::kFirstRun : Violation::kNthPrime;
+  return Fail(check, violation, where + ", but that prime is " + std::to_string(expected));
 }
 
-bool WalkRun(Walk& walk, uint32_t endIndex) {
+bool WalkRun(TableCheck& check, const uint8_t* gapField, uint32_t endIndex) {
   int n = 0;
-  while (walk.index < endIndex) {
+  while (check.index < endIndex) {
     int gap = 0;
-    if (!NextGap(walk, n, gap)) return false;
-    ++walk.index;
-    walk.value += gap;
-    if (!CheckValue(walk)) return false;
+    switch (DecodeGapCode(gapField, n, gap)) {
+      case GapRead::kFirstNibbleOutside:
+        return Fail(check, Violation::kCodesFit, "its codes run past the 500th nibble");
+      case GapRead::kSecondNibbleOutside:
+        return Fail(check, Violation::kCodesFit, "a two-nibble code begins in its last nibble");
+      case GapRead::kDecoded:
+        break;
+    }
+    ++check.index;
+    check.value += gap;
+    if (!CheckValue(check)) return false;
   }
   return true;
 }
 
-bool CheckRecord(Walk& walk) {
-  uint32_t endIndex = Field24(walk.record);
-  uint32_t base = BandBase(walk.number);
-  int64_t endPrime = int64_t{Field24(walk.record + 3)} + base;
-  if (endIndex <= walk.index) {
-    return Fail(walk, Violation::kOrder, "its index field " + std::to_string(endIndex) +
-                                             " does not exceed " + std::to_string(walk.index));
+bool CheckRunEnd(TableCheck& check, const EndPoint& end) {
+  const uint32_t base = BandBase(check.number);
+  if (check.value < base || check.value - base >= kBandSize) {
+    return Fail(check, Violation::kBand, "its run ends at " + std::to_string(check.value) +
+                                             ", outside its band from " + std::to_string(base));
   }
-  if (!WalkRun(walk, endIndex)) return false;
-  if (walk.value < base || walk.value - base >= kBandSize) {
-    return Fail(walk, Violation::kBand, "its run ends at " + std::to_string(walk.value) +
-                                            ", outside its band from " + std::to_string(base));
+  if (check.value != end.prime) {
+    return Fail(check, Violation::kRunReachesEnd, "its codes reach " + std::to_string(check.value) +
+                                                      ", its prime field says " +
+                                                      std::to_string(end.prime));
   }
-  if (walk.value != endPrime) {
-    return Fail(walk, Violation::kRunEnd, "its codes reach " + std::to_string(walk.value) +
-                                              ", its prime field says " + std::to_string(endPrime));
-  }
-  if (walk.number == 1 && endIndex < 2) {
-    return Fail(walk, Violation::kFirstRun, "the first run ends before index 2");
+  if (check.number == 1 && end.index < 2) {
+    return Fail(check, Violation::kFirstRun, "the first run ends before index 2");
   }
   return true;
 }
 
 }  // namespace
 
+TableCheck StartCheck(uint64_t fileBytes) {
+  TableCheck check;
+  const uint64_t records = fileBytes / kRecordBytes;
+  if (fileBytes == 0) {
+    Fail(check, Violation::kAtLeastOneRecord, "the file is empty");
+  } else if (fileBytes % kRecordBytes != 0) {
+    Fail(check, Violation::kWholeRecords, "the file is " + std::to_string(fileBytes) + " bytes");
+  } else if (records > kLargestField) {
+    Fail(check, Violation::kTooManyRecords, "the file holds " + std::to_string(records));
+  } else {
+    check.records = static_cast<uint32_t>(records);
+    check.sieve = StartSieve(BandBase(check.records) + kBandSize - 1 + kLongestRun);
+  }
+  return check;
+}
+
+bool CheckNextRecord(TableCheck& check, const uint8_t* record) {
+  if (check.result.violation != Violation::kNone) return false;
+  ++check.number;
+  const EndPoint end = DecodeEndPoint(record, check.number);
+  if (end.index <= check.index) {
+    return Fail(check, Violation::kRising, "its index field " + std::to_string(end.index) +
+                                               " does not exceed " + std::to_string(check.index));
+  }
+  return WalkRun(check, record + kGapFieldOffset, end.index) && CheckRunEnd(check, end);
+}
+
+CheckResult FinishCheck(TableCheck& check) {
+  if (check.result.violation == Violation::kNone) {
+    check.result.records = check.number;
+    check.result.largestIndex = check.index;
+    check.result.largestPrime = static_cast<uint32_t>(check.value);
+  }
+  return check.result;
+}
+
 CheckResult CheckTable(const std::vector<uint8_t>& bytes) {
-  Walk walk;
-  uint32_t records = static_cast<uint32_t>(bytes.size() / kRecordBytes);
-  if (bytes.empty() || bytes.size() % kRecordBytes != 0) {
-    walk.number = records + 1;
-    Fail(walk, Violation::kLength,
-         "the file is " + std::to_string(bytes.size()) + " bytes, not a whole number of records");
-    return walk.result;
+  TableCheck check = StartCheck(bytes.size());
+  for (uint32_t r = 0; r < check.records; ++r) {
+    if (!CheckNextRecord(check, bytes.data() + size_t{r} * kRecordBytes)) break;
   }
-  walk.sieve = StartSieve(BandBase(records) + kBandSize - 1 + kLongestRun);
-  for (walk.number = 1; walk.number <= records; ++walk.number) {
-    walk.record = bytes.data() + size_t{walk.number - 1} * kRecordBytes;
-    if (!CheckRecord(walk)) return walk.result;
+  return FinishCheck(check);
+}
+
+namespace {
+
+// Reads up to count bytes; fewer only at the end of the file. -1 with errno on failure.
+ssize_t ReadFully(int fd, uint8_t* bytes, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t got = read(fd, bytes + done, count - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
   }
-  walk.result.records = records;
-  walk.result.largestIndex = walk.index;
-  walk.result.largestPrime = static_cast<uint32_t>(walk.value);
-  return walk.result;
+  return static_cast<ssize_t>(done);
+}
+
+// Feeds the records of an open regular file of the given length to the check.
+FileCheck CheckRecords(int fd, uint64_t length) {
+  FileCheck file;
+  TableCheck check = StartCheck(length);
+  std::vector<uint8_t> buffer(kRecordsPerRead * kRecordBytes);
+  uint32_t left = check.records;
+  while (left > 0 && check.result.violation == Violation::kNone) {
+    const size_t records = std::min<size_t>(left, kRecordsPerRead);
+    const ssize_t got = ReadFully(fd, buffer.data(), records * kRecordBytes);
+    if (got != static_cast<ssize_t>(records * kRecordBytes)) {
+      file.refused = FileRefusal::kCannotRead;
+      file.error = got < 0 ? errno : EIO;  // a file cut short while it is read
+      return file;
+    }
+    for (size_t r = 0; r < records; ++r) {
+      if (!CheckNextRecord(check, buffer.data() + r * kRecordBytes)) break;
+    }
+    left -= static_cast<uint32_t>(records);
+  }
+  file.result = FinishCheck(check);
+  return file;
+}
+
+}  // namespace
+
+FileCheck CheckTableFile(const char* path) {
+  // Without O_NONBLOCK the open of a FIFO would wait for a writer.
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return {FileRefusal::kCannotOpen, errno, {}};
+  struct stat status;
+  FileCheck file;
+  if (fstat(fd, &status) != 0) {
+    file = {FileRefusal::kCannotRead, errno, {}};
+  } else if (!S_ISREG(status.st_mode)) {
+    file = {FileRefusal::kNotRegular, 0, {}};
+  } else {
+    file = CheckRecords(fd, static_cast<uint64_t>(status.st_size));
+  }
+  close(fd);
+  return file;
+}
+
+std::string DescribeRefusal(const FileCheck& check, const char* path) {
+  switch (check.refused) {
+    case FileRefusal::kNotRegular:
+      return std::string("refusing ") + path + ": it is not a regular file";
+    case FileRefusal::kCannotOpen:
+    case FileRefusal::kCannotRead:
+      return std::string("cannot read ") + path + ": " + std::strerror(check.error);
+    case FileRefusal::kNone:
+      break;
+  }
+  return std::string("checked ") + path;
+}
+
+const char* RuleBroken(Violation violation) {
+  switch (violation) {
+    case Violation::kAtLeastOneRecord: return "a table holds at least one record";
+    case Violation::kWholeRecords: return "a table is a whole number of 256-byte records";
+    case Violation::kTooManyRecords: return "a table holds at most 16777215 records";
+    case Violation::kRising: return "index fields rise from record to record";
+    case Violation::kRunReachesEnd: return "a run's gap codes reach its record's end prime";
+    case Violation::kCodesFit: return "a run's gap codes fit in its 500 nibbles";
+    case Violation::kBand: return "an end prime lies in the band of its record number";
+    case Violation::kFirstRun: return "the first run starts -1, 1, 3";
+    case Violation::kNthPrime: return "index n holds the n-th prime";
+    case Violation::kNone: break;
+  }
+  return "none";
 }
 
 std::string DescribeCheck(const CheckResult& result) {
@@ -123,8 +211,6 @@ std::string DescribeCheck(const CheckResult& result) {
            std::to_string(result.largestIndex) + ", largest prime " +
            std::to_string(result.largestPrime);
   }
-  std::string rule = result.violation == Violation::kWrongPrime
-                         ? "wrong prime"
-                         : "rule " + std::to_string(static_cast<int>(result.violation));
-  return "record " + std::to_string(result.record) + ": " + rule + ": " + result.detail;
+  const std::string where = result.record == 0 ? "" : "record " + std::to_string(result.record) + ": ";
+  return where + "breaks \"" + RuleBroken(result.violation) + "\": " + result.detail;
 }

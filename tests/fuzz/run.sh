@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang (ASan, UBSan, libFuzzer) in build-fuzz and runs each
-# for the given number of seconds (default 60), starting from the corpus kept here.
-# New inputs go to build-fuzz/corpus/<target>, faults to build-fuzz/artifacts/<target>/.
+# Builds the fuzz targets with clang (ASan, UBSan, libFuzzer) in build-fuzz and runs them
+# all at the same time for the given number of seconds (default 60), each in forked
+# workers that go on past a fault, starting from the corpus kept here. New inputs go to
+# build-fuzz/corpus/<target>. Every input that crashed, hung or ran out of memory is copied
+# into tests/fuzz/corpus/<target>/ as a regression input, and the run fails.
 # Usage: tests/fuzz/run.sh [seconds] [target...]   (targets: keys lineread screen table)
+# FUZZ_WORKERS: workers per target, e.g. "keys=2 screen=6" (default: the processors shared
+# out evenly, at least one each).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -16,20 +20,44 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DPRIMESEEK_FUZZ=ON \
   -DPRIMESEEK_TESTS=OFF -DPRIMESEEK_BENCH=OFF >/dev/null
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 
-status=0
+workers_for() {
+  local pair
+  for pair in ${FUZZ_WORKERS:-}; do
+    if [ "${pair%%=*}" = "$1" ]; then echo "${pair#*=}"; return; fi
+  done
+  local share=$(( $(nproc) / ${#targets[@]} ))
+  echo $(( share > 0 ? share : 1 ))
+}
+
+pids=()
 for target in "${targets[@]}"; do
   corpus=$build/corpus/$target
   artifacts=$build/artifacts/$target
+  # What an earlier run found is kept in the corpus already.
+  rm -rf "$artifacts"
   mkdir -p "$corpus" "$artifacts"
+  workers=$(workers_for "$target")
+  echo "== fuzz_$target for ${seconds}s with $workers workers"
+  "$build/tests/fuzz/fuzz_$target" -fork="$workers" -ignore_crashes=1 -ignore_timeouts=1 \
+    -ignore_ooms=1 -max_total_time="$seconds" -max_len=8192 -timeout=10 \
+    -artifact_prefix="$artifacts/" "$corpus" "tests/fuzz/corpus/$target" \
+    >"$build/fuzz_$target.log" 2>&1 &
+  pids+=($!)
+done
+
+status=0
+for i in "${!targets[@]}"; do
+  target=${targets[$i]}
+  wait "${pids[$i]}" || status=1
   log=$build/fuzz_$target.log
-  echo "== fuzz_$target for ${seconds}s"
-  if ! "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
-      -max_len=8192 -timeout=10 -artifact_prefix="$artifacts/" \
-      "$corpus" "tests/fuzz/corpus/$target" >"$log" 2>&1; then
+  executions=$(grep -oE '^#[0-9]+' "$log" | tail -1 | tr -d '#')
+  echo "fuzz_$target: ${executions:-0} executions in ${seconds}s"
+  found=$(find "$build/artifacts/$target" -type f \( -name 'crash-*' -o -name 'timeout-*' \
+    -o -name 'oom-*' -o -name 'leak-*' \))
+  for input in $found; do
+    cp "$input" "tests/fuzz/corpus/$target/"
+    echo "fuzz_$target FOUND $(basename "$input"): kept in tests/fuzz/corpus/$target, log $log"
     status=1
-    echo "fuzz_$target FAILED; the input is in $artifacts, the log in $log"
-    grep -E "ERROR|SUMMARY|^    #[0-9]" "$log" | head -20 || true
-  fi
-  grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$log" || true
+  done
 done
 exit $status

@@ -57,7 +57,7 @@ struct TestTable {
 
 // The most records a seek may read: the probes, the lower record again, and the run.
 long ReadBound(const Table& table) {
-  return static_cast<long>(std::ceil(std::log2(table.RecordCount))) + 2;
+  return static_cast<long>(std::ceil(std::log2(static_cast<double>(table.RecordCount)))) + 2;
 }
 
 struct CursorTest : ::testing::TestWithParam<uint32_t> {
@@ -331,6 +331,34 @@ TEST(DamagedTable, ARunLongerThanItsGapFieldEndsWithError5) {
   OpenedTable opened(folder.File("PR.999"));
   EXPECT_THROW(SeekIndex(opened.table, 560), fake::ProgramEnded);
   EXPECT_EQ(ReportRow(), "Error 5  at pgm-ctr: 130");
+}
+
+}  // namespace
+
+namespace {
+
+// A sound table followed by a gibibyte of zeros (sparse): the walk that leaves the sound
+// records meets a record whose index field does not rise, and stops there instead of
+// reading four million records.
+TEST(DamagedTable, AWalkIntoRecordsThatDoNotRiseEndsWithError63AtTheRecordRead) {
+  FreshRun();
+  ScratchFolder folder;
+  const std::string path = folder.File("PR.999");
+  const std::vector<uint8_t> sound = BuildTable(5'000).bytes;
+  WriteBytes(path, sound);
+  ASSERT_EQ(truncate(path.c_str(), int64_t{1} << 30), 0);
+  OpenedTable opened(path);
+  Table& table = opened.table;
+  ASSERT_EQ(table.RecordCount, 4'194'304.0f);
+  const float soundRecords = static_cast<float>(sound.size() / kRecordBytes);
+  // Standing on the last sound prime, as a listing from there would.
+  ReadRecord(table, soundRecords);
+  table.CurrentIndex = table.RunEndIndex = table.held.EndIndex;
+  const long reads = table.recordReads;
+  EXPECT_THROW(Advance(table), fake::ProgramEnded);
+  EXPECT_EQ(ReportRow(), "Error 63  at pgm-ctr: 120");
+  EXPECT_EQ(table.recordReads - reads, 1);
+  EXPECT_EQ(table.CurrentRecord, soundRecords + 1);
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ struct DamagedTableTest : ::testing::Test {
 
   static void SetUpTestSuite() {
     const BuiltTable built = BuildTable(kLimit);
-    ASSERT_EQ(built.error, "");
+    ASSERT_FALSE(built.refused);
     table = built.bytes;
     primes = OddPrimesUpTo(kLimit);
   }
@@ -178,7 +178,7 @@ TEST_F(DamagedTableTest, HostileFieldsEndWithAListingOrAReport) {
 // with a report of the table if any, and the file unchanged.
 TEST(DamagedTableDialogueTest, TheProgramEndsWithAListingOrAReport) {
   const BuiltTable built = BuildTable(20'000);
-  ASSERT_EQ(built.error, "");
+  ASSERT_FALSE(built.refused);
   std::mt19937 random(3);
   ScratchFolder folder;
   const std::string path = folder.File("PR.999");

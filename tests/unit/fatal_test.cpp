@@ -72,21 +72,4 @@ TEST_F(ConsoleTest, ABreakBeforeTheRunStartsEndsAtBeginRun) {
   EXPECT_EQ(fake::RestoreLine(), 0);  // nothing was drawn: the cursor stays where it was
 }
 
-TEST(ErrorForErrnoTest, SystemRefusalsMapOntoTheReportNumbers) {
-  struct Case {
-    int errnoValue;
-    bool existed;
-    int error;
-  };
-  const Case cases[] = {
-      {EACCES, true, 75}, {EPERM, true, 75},  {EISDIR, true, 75},  {EROFS, true, 75},
-      {EROFS, false, 70}, {EMFILE, false, 67}, {ENFILE, false, 67}, {EIO, true, 72},
-      {ENOMEDIUM, false, 71}, {ENXIO, true, 57}, {ELOOP, false, 51}, {ENAMETOOLONG, false, 51},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.errnoValue);
-    EXPECT_EQ(ErrorForErrno(c.errnoValue, c.existed), c.error);
-  }
-}
-
 }  // namespace

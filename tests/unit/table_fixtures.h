@@ -67,13 +67,11 @@ inline std::string ReportRow() {
   return "";
 }
 
-/// A table opened from a file; the file descriptor is closed at the end.
+/// A table opened from a file, closed at the end.
 struct OpenedTable {
   Table table;
   explicit OpenedTable(const std::string& path) { OpenTable(table, path.c_str()); }
-  ~OpenedTable() {
-    if (table.fd >= 0) close(table.fd);
-  }
+  ~OpenedTable() { CloseTable(table); }
   OpenedTable(const OpenedTable&) = delete;
   OpenedTable& operator=(const OpenedTable&) = delete;
 };

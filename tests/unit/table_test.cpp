@@ -6,12 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/unit/table_fixtures.h"
+#include "table/table_file_posix.h"
+#include "table/cursor.h"
+#include "table/record_codec.h"
 #include "tools/table_builder.h"
 
 namespace {
@@ -159,7 +163,7 @@ TEST_F(TableTest, EveryCodeOfTheBuilderDecodesToItsGap) {
   EXPECT_EQ(p, static_cast<float>(nibbles.size() + 2));
 }
 
-TEST_F(TableTest, TheWorkedExampleRecordWalksToTwentyNine) {
+TEST_F(TableTest, ARecordEndingAtTwentyNineWalksThePrimesUpToIt) {
   std::vector<uint8_t> bytes(kRecordBytes, 0);
   const uint8_t head[] = {0x0A, 0, 0, 0x1D, 0, 0, 0x00, 0x00, 0x01, 0x01, 0x21};
   std::copy(std::begin(head), std::end(head), bytes.begin());
@@ -206,8 +210,8 @@ TEST_F(TableTest, CodesThatJustFitDecode) {
   EXPECT_EQ(p, 502.0f);
 }
 
-TEST_F(TableTest, ARecordNumberBelowOneIsError63) {
-  for (float record : {0.0f, 0.5f, -3.0f}) {
+TEST_F(TableTest, ARecordNumberThatNoTableHoldsIsError63) {
+  for (float record : {0.0f, 0.5f, -3.0f, 16'777'216.0f, 1e30f}) {
     SCOPED_TRACE(record);
     FreshRun();
     OpenedTable opened(Write(RecordBytes(10, 29)));
@@ -216,15 +220,60 @@ TEST_F(TableTest, ARecordNumberBelowOneIsError63) {
   }
 }
 
+// Sparse files: a sound first record, then holes that read as zeros.
+TEST_F(TableTest, AFileLongerThanATableCanBeIsError63AtTheOpen) {
+  struct Case {
+    int64_t bytes;
+    const char* report;  // empty: it opens
+  };
+  const int64_t largest = int64_t{kLargestField} * kRecordBytes;
+  const Case cases[] = {
+      {largest, ""},
+      {largest + kRecordBytes - 1, ""},  // the partial record is ignored
+      {largest + kRecordBytes, "Error 63  at pgm-ctr: 110"},
+      {int64_t{10} << 30, "Error 63  at pgm-ctr: 110"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    FreshRun();
+    Write(BuildTable(29).bytes);
+    ASSERT_EQ(truncate(path.c_str(), c.bytes), 0);
+    Table table;
+    if (*c.report == 0) {
+      OpenTable(table, path.c_str());
+      EXPECT_EQ(table.RecordCount, 16'777'215.0f);
+      EXPECT_EQ(table.LargestPrime, 2.0 * kBand);
+    } else {
+      EXPECT_THROW(OpenTable(table, path.c_str()), fake::ProgramEnded);
+      EXPECT_EQ(ReportRow(), c.report);
+    }
+    CloseTable(table);
+  }
+}
+
+// Record numbers up to one past the longest table count up exactly in single precision.
+TEST_F(TableTest, TheLastRecordOfTheLongestTableEndsTheWalk) {
+  Write(BuildTable(29).bytes);
+  ASSERT_EQ(truncate(path.c_str(), int64_t{kLargestField} * kRecordBytes), 0);
+  OpenedTable opened(path);
+  Table& table = opened.table;
+  table.RunEndIndex = table.CurrentIndex = 5;
+  const long reads = table.recordReads;
+  EXPECT_FALSE(Advance(table));
+  EXPECT_EQ(table.CurrentRecord, 16'777'216.0f);
+  EXPECT_EQ(table.recordReads, reads);
+  EXPECT_FALSE(Advance(table));
+}
+
 TEST_F(TableTest, ARefusedReadFailsAtTheRecordRead) {
   OpenedTable opened(Write(RecordBytes(10, 29)));
   int pipeEnds[2];
   ASSERT_EQ(pipe(pipeEnds), 0);
-  int tableFd = opened.table.fd;
-  opened.table.fd = pipeEnds[0];  // a pipe cannot be read at an offset
+  const tablefile::Handle tableFile = opened.table.file;
+  opened.table.file = pipeEnds[0];  // a pipe cannot be read at an offset
   EXPECT_THROW(ReadRecord(opened.table, 1), fake::ProgramEnded);
   EXPECT_EQ(ReportRow(), "Error 51  at pgm-ctr: 120");
-  opened.table.fd = tableFd;
+  opened.table.file = tableFile;
   close(pipeEnds[1]);
   close(pipeEnds[0]);
 }
@@ -245,7 +294,7 @@ TEST_F(TableTest, TooShortATableIsError63AtTheRecordRead) {
     EXPECT_EQ(ReportRow(), "Error 63  at pgm-ctr: 120");
     // A missing table is left behind empty; an existing one is left as it was.
     EXPECT_EQ(ReadBytes(path), std::vector<uint8_t>(std::max(c.bytes, 0), 0x11));
-    if (table.fd >= 0) close(table.fd);  // the process's end closes it in the programs
+    CloseTable(table);
   }
 }
 
@@ -254,6 +303,25 @@ TEST_F(TableTest, ADirectoryOfThatNameIsError75AtTheOpen) {
   Table table;
   EXPECT_THROW(OpenTable(table, path.c_str()), fake::ProgramEnded);
   EXPECT_EQ(ReportRow(), "Error 75  at pgm-ctr: 110");
+}
+
+TEST(ErrorForErrno, SystemRefusalsMapOntoTheReportNumbers) {
+  struct Case {
+    int errnoValue;
+    bool existed;
+    int error;
+  };
+  const Case cases[] = {
+      {EACCES, true, 75},     {EPERM, true, 75},  {EISDIR, true, 75},  {ETXTBSY, true, 75},
+      {EROFS, true, 75},      {EROFS, false, 70}, {EMFILE, false, 67}, {ENFILE, false, 67},
+      {EIO, true, 72},        {EBADMSG, true, 72}, {EMEDIUMTYPE, true, 72},
+      {ENOMEDIUM, false, 71}, {ENXIO, true, 57},  {ENODEV, true, 57},  {ELOOP, false, 51},
+      {ENAMETOOLONG, false, 51},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.errnoValue);
+    EXPECT_EQ(tablefile::ErrorForErrno(c.errnoValue, c.existed), c.error);
+  }
 }
 
 // Opens the table as an unprivileged user, since the superuser may write anything, and

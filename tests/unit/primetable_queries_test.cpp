@@ -1,0 +1,229 @@
+// primetable nth, next and list, against a sieve of the test's own, on the full table and on
+// small and damaged ones.
+#include "tools/table_queries.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/unit/table_fixtures.h"
+#include "tools/table_builder.h"
+
+namespace {
+
+const std::vector<uint32_t>& FullPrimes() {
+  static const std::vector<uint32_t> primes = [] {
+    std::vector<uint32_t> odd = OddPrimesUpTo(kLargestLimit);
+    odd.insert(odd.begin(), 2);
+    return odd;
+  }();
+  return primes;
+}
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+ToolRun RunTool(const ScratchFolder& folder, const std::string& arguments) {
+  const char* tool = std::getenv("PRIMETABLE");
+  EXPECT_NE(tool, nullptr) << "PRIMETABLE names the tool";
+  if (tool == nullptr) return {};
+  const std::string outPath = folder.File("stdout.txt"), errPath = folder.File("stderr.txt");
+  const std::string command = "cd " + folder.path + " && " + tool + " " + arguments + " >" +
+                              outPath + " 2>" + errPath;
+  const int raw = std::system(command.c_str());
+  ToolRun run;
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  const std::vector<uint8_t> out = ReadBytes(outPath), err = ReadBytes(errPath);
+  run.out.assign(out.begin(), out.end());
+  run.err.assign(err.begin(), err.end());
+  std::filesystem::remove(outPath);
+  std::filesystem::remove(errPath);
+  return run;
+}
+
+// The lines of list from a to b, from the sieve.
+std::string SieveList(uint32_t a, uint32_t b, bool withIndex) {
+  const std::vector<uint32_t>& primes = FullPrimes();
+  std::string text;
+  auto at = std::lower_bound(primes.begin(), primes.end(), a);
+  for (; at != primes.end() && *at <= b; ++at) {
+    if (withIndex) text += std::to_string(at - primes.begin() + 1) + " ";
+    text += std::to_string(*at) + "\n";
+  }
+  return text;
+}
+
+struct QueryTest : ::testing::Test {
+  void SetUp() override { ASSERT_NE(FullTablePath(), "") << "PRIMESEEK_TABLE names the table"; }
+};
+
+TEST_F(QueryTest, NthAndNextAgreeWithTheSieveOnTheFullTable) {
+  FreshRun();
+  OpenedTable opened(FullTablePath());
+  const std::vector<uint32_t>& primes = FullPrimes();
+  ASSERT_EQ(opened.table.LargestIndex, static_cast<float>(primes.size()));
+  std::vector<uint32_t> indices = {1, 2, 3, 4, 10, 11, 3'019'814, 3'019'815};
+  std::mt19937 random(13);
+  std::uniform_int_distribution<uint32_t> anyIndex(1, static_cast<uint32_t>(primes.size()));
+  for (int i = 0; i < 3000; ++i) indices.push_back(anyIndex(random));
+  for (uint32_t n : indices) {
+    SCOPED_TRACE(n);
+    ASSERT_EQ(NthPrime(opened.table, n), primes[n - 1]);
+  }
+  std::vector<uint32_t> numbers = {0, 1, 2, 3, 4, 100, 16'777'213, 16'777'216, 50'331'599};
+  std::uniform_int_distribution<uint32_t> anyNumber(0, primes.back());
+  for (int i = 0; i < 3000; ++i) numbers.push_back(anyNumber(random));
+  for (uint32_t a : numbers) {
+    SCOPED_TRACE(a);
+    const auto found = std::lower_bound(primes.begin(), primes.end(), a);
+    const IndexedPrime got = FirstPrimeFrom(opened.table, a);
+    ASSERT_EQ(got.prime, *found);
+    ASSERT_EQ(got.index, static_cast<uint32_t>(found - primes.begin()) + 1);
+  }
+}
+
+TEST_F(QueryTest, TheCommandsPrintWhatTheSieveSays) {
+  ScratchFolder folder;
+  const std::string table = " " + FullTablePath();
+  struct Case {
+    std::string arguments;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"nth 1" + table, "2\n"},
+      {"nth 2" + table, "3\n"},
+      {"nth 1000000" + table, std::to_string(FullPrimes()[999'999]) + "\n"},
+      {"nth 3019815" + table, "50331599\n"},
+      {"next 0" + table, "1 2\n"},
+      {"next 100" + table, "26 101\n"},
+      {"next 50331599" + table, "3019815 50331599\n"},
+      {"list 0 2" + table, "2\n"},
+      {"list 24 28" + table, ""},
+      {"list --index 90 110" + table, SieveList(90, 110, true)},
+      {"list 16777000 16778000" + table, SieveList(16'777'000, 16'778'000, false)},
+      {"list 50331000 50331599" + table + " --index", SieveList(50'331'000, 50'331'599, true)},
+      // No prime lies between the table's last, 50331599, and 50331653.
+      {"list 50331590 50331652" + table, "50331599\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const ToolRun run = RunTool(folder, c.arguments);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+TEST_F(QueryTest, ListOfTheWholeTableIsEveryPrime) {
+  ScratchFolder folder;
+  for (const char* index : {"", "--index "}) {
+    SCOPED_TRACE(index);
+    const ToolRun run =
+        RunTool(folder, std::string("list ") + index + "0 50331647 " + FullTablePath());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.out == SieveList(0, kLargestLimit, *index != 0)) << "the lists differ";
+  }
+}
+
+// The table file defaults to PR.999 in the current folder; a missing one is not created.
+TEST(QueryCommands, TheDefaultTableIsPR999AndAMissingOneIsLeftMissing) {
+  ScratchFolder folder;
+  const ToolRun missing = RunTool(folder, "nth 5");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "primetable nth: cannot open PR.999: No such file or directory\n");
+  EXPECT_FALSE(std::filesystem::exists(folder.File("PR.999")));
+  WriteBytes(folder.File("PR.999"), BuildTable(100).bytes);
+  const ToolRun found = RunTool(folder, "nth 5");
+  EXPECT_EQ(found.status, 0);
+  EXPECT_EQ(found.out, "11\n");
+}
+
+TEST(QueryCommands, MalformedAndOutOfRangeArgumentsGetOneLineAndStatus2) {
+  ScratchFolder folder;
+  WriteBytes(folder.File("PR.999"), BuildTable(100).bytes);  // index 25, prime 97 the largest
+  struct Case {
+    std::string arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"nth 0", "primetable nth: N must be a whole number from 1 to 25, not '0'"},
+      {"nth 26", "primetable nth: N must be a whole number from 1 to 25, not '26'"},
+      {"nth 4294967296", "primetable nth: N must be a whole number, not '4294967296'"},
+      {"nth 1e3", "primetable nth: N must be a whole number, not '1e3'"},
+      {"nth ''", "primetable nth: N must be a whole number, not ''"},
+      {"nth", "primetable nth: give N, and at most a FILE"},
+      {"nth 1 PR.999 more", "primetable nth: give N, and at most a FILE"},
+      {"nth --index 3", "primetable nth: unknown option '--index'"},
+      {"next 98", "primetable next: A must be a whole number from 0 to 97, not '98'"},
+      {"next -1", "primetable next: unknown option '-1'"},
+      {"next 3.5", "primetable next: A must be a whole number, not '3.5'"},
+      {"list 10 101", "primetable list: B must be a whole number from 0 to 100, not '101'"},
+      {"list 11 10", "primetable list: A must be a whole number from 0 to 10, not '11'"},
+      {"list 10", "primetable list: give A and B, and at most a FILE"},
+      {"list x 10", "primetable list: A must be a whole number, not 'x'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const ToolRun run = RunTool(folder, c.arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, c.err + "\n");
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+// The same reports as the programs give, as a line on standard error.
+TEST(QueryCommands, ADamagedTableGetsTheProgramsReport) {
+  ScratchFolder folder;
+  std::vector<uint8_t> longRun = BuildTable(29).bytes;
+  longRun[0] = 0x58;  // 600 codes would need more nibbles than the record has
+  longRun[1] = 0x02;
+  std::vector<uint8_t> tooLong = BuildTable(29).bytes;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int64_t length;  // -1: as the bytes are
+    std::string arguments;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"empty", {}, -1, "nth 2 t", "Error 63  at pgm-ctr: 120"},
+      {"a run past its gap field", longRun, -1, "nth 550 t", "Error 5  at pgm-ctr: 130"},
+      {"longer than a table can be", tooLong, int64_t{10} << 30, "next 5 t",
+       "Error 63  at pgm-ctr: 110"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(folder.File("t"), c.bytes);
+    if (c.length >= 0) {
+      ASSERT_EQ(truncate(folder.File("t").c_str(), c.length), 0);
+    }
+    const ToolRun run = RunTool(folder, c.arguments);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.report + "\n");
+    EXPECT_EQ(run.out, "");
+  }
+  std::filesystem::create_directory(folder.File("folder"));
+  EXPECT_EQ(RunTool(folder, "list 3 5 folder").err, "Error 75  at pgm-ctr: 110\n");
+}
+
+TEST(QueryCommands, HelpOnEachCommand) {
+  ScratchFolder folder;
+  for (const char* command : {"nth", "next", "list"}) {
+    SCOPED_TRACE(command);
+    const ToolRun run = RunTool(folder, std::string(command) + " --help");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind(std::string("usage: primetable ") + command, 0), 0u) << run.out;
+  }
+}
+
+}  // namespace

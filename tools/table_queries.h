@@ -1,0 +1,36 @@
+#pragma once
+// The table's answers for scripts: the n-th prime, the first prime from a number, and the
+// primes of a range, by the same search and cursor as the programs.
+#include <cstdint>
+#include <vector>
+
+#include "table/table.h"
+
+/// Output gathered in one large buffer and written in large pieces to a descriptor.
+struct OutputBuffer {
+  explicit OutputBuffer(size_t size) : bytes(size) {}
+  int fd = 1;
+  std::vector<char> bytes;
+  size_t used = 0;
+  bool failed = false;  // a write was refused
+};
+
+void AppendNumber(OutputBuffer& out, uint32_t value);
+void AppendChar(OutputBuffer& out, char c);
+/// Writes out what is held; false when a write has failed.
+bool Flush(OutputBuffer& out);
+
+struct IndexedPrime {
+  uint32_t index = 0;
+  uint32_t prime = 0;
+};
+
+/// The n-th prime, n from 1 (the prime 2, which the table leaves out) to LargestIndex.
+uint32_t NthPrime(Table& table, uint32_t n);
+
+/// The first prime not below a, with its index; a at most LargestPrime.
+IndexedPrime FirstPrimeFrom(Table& table, uint32_t a);
+
+/// The primes from a to b (b at most LargestPrime), one a line, each led by its index and a
+/// blank when withIndex is set.
+void WritePrimesBetween(Table& table, uint32_t a, uint32_t b, bool withIndex, OutputBuffer& out);

@@ -1,0 +1,166 @@
+#include "tools/table_writer.h"
+
+#include <fcntl.h>
+#include <signal.h>  // the temporary file's removal on an ending signal
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
+
+// The temporary file that the signal handlers remove; empty when there is none.
+std::array<char, PATH_MAX> pendingTemporary{};
+std::array<struct sigaction, kEndingSignals.size()> previousActions{};
+
+void RemoveTemporaryAndEnd(int signalNumber) {
+  if (pendingTemporary[0] != 0) unlink(pendingTemporary.data());
+  signal(signalNumber, SIG_DFL);
+  raise(signalNumber);
+}
+
+// Signals held off while the pending name and the handlers change.
+sigset_t HoldEndingSignals() {
+  sigset_t ending, previous;
+  sigemptyset(&ending);
+  for (int s : kEndingSignals) sigaddset(&ending, s);
+  sigprocmask(SIG_BLOCK, &ending, &previous);
+  return previous;
+}
+
+void ReleaseSignals(const sigset_t& previous) { sigprocmask(SIG_SETMASK, &previous, nullptr); }
+
+void InstallHandlers() {
+  struct sigaction action {};
+  action.sa_handler = RemoveTemporaryAndEnd;
+  sigemptyset(&action.sa_mask);
+  for (size_t i = 0; i < kEndingSignals.size(); ++i) {
+    sigaction(kEndingSignals[i], nullptr, &previousActions[i]);
+    // A signal that the caller ignores (nohup) stays ignored.
+    if (previousActions[i].sa_handler != SIG_IGN) sigaction(kEndingSignals[i], &action, nullptr);
+  }
+}
+
+void RestoreHandlers() {
+  for (size_t i = 0; i < kEndingSignals.size(); ++i) {
+    sigaction(kEndingSignals[i], &previousActions[i], nullptr);
+  }
+}
+
+mode_t CreationMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+WriteOutcome Failed(WriteStep step, int error) { return {step, error}; }
+
+// The file that path names: where its symbolic links lead, if it is one.
+WriteOutcome ResolveTarget(const std::string& path, TableFileWrite& write) {
+  struct stat status;
+  write.target = path;
+  write.mode = CreationMode();
+  if (lstat(path.c_str(), &status) != 0) return {};  // a new file
+  if (S_ISLNK(status.st_mode)) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return Failed(WriteStep::kFollowLink, errno);
+    write.target = resolved;
+    std::free(resolved);
+    if (stat(write.target.c_str(), &status) != 0) return Failed(WriteStep::kFollowLink, errno);
+  }
+  if (!S_ISREG(status.st_mode)) return Failed(WriteStep::kNotRegular, 0);
+  write.mode = status.st_mode & 07777;
+  return {};
+}
+
+bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    done += static_cast<size_t>(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+WriteOutcome BeginTableFile(const std::string& path, TableFileWrite& write) {
+  if (WriteOutcome resolved = ResolveTarget(path, write); resolved.failed != WriteStep::kDone) {
+    return resolved;
+  }
+  write.temporary = write.target + ".tmp-XXXXXX";
+  if (write.temporary.size() >= pendingTemporary.size()) {
+    return Failed(WriteStep::kCreateTemporary, ENAMETOOLONG);
+  }
+  const sigset_t previous = HoldEndingSignals();
+  write.fd = mkstemp(write.temporary.data());
+  const int failure = errno;
+  if (write.fd >= 0) {
+    std::memcpy(pendingTemporary.data(), write.temporary.c_str(), write.temporary.size() + 1);
+    InstallHandlers();
+  }
+  ReleaseSignals(previous);
+  if (write.fd < 0) return Failed(WriteStep::kCreateTemporary, failure);
+  return {};
+}
+
+WriteOutcome FinishTableFile(TableFileWrite& write, const std::vector<uint8_t>& bytes) {
+  // mkstemp makes the file private; the table keeps the mode of the one it replaces.
+  int failure = 0;
+  if (fchmod(write.fd, write.mode) != 0 || !WriteAll(write.fd, bytes) || fsync(write.fd) != 0) {
+    failure = errno;
+  }
+  if (close(write.fd) != 0 && failure == 0) failure = errno;
+  write.fd = -1;
+  if (failure != 0) {
+    AbandonTableFile(write);
+    return Failed(WriteStep::kWrite, failure);
+  }
+  const sigset_t previous = HoldEndingSignals();
+  const bool renamed = rename(write.temporary.c_str(), write.target.c_str()) == 0;
+  failure = errno;
+  if (renamed) pendingTemporary[0] = 0;
+  ReleaseSignals(previous);
+  if (!renamed) {
+    AbandonTableFile(write);
+    return Failed(WriteStep::kRename, failure);
+  }
+  RestoreHandlers();
+  return {};
+}
+
+void AbandonTableFile(TableFileWrite& write) {
+  if (write.fd >= 0) close(write.fd);
+  write.fd = -1;
+  const sigset_t previous = HoldEndingSignals();
+  unlink(write.temporary.c_str());
+  pendingTemporary[0] = 0;
+  RestoreHandlers();
+  ReleaseSignals(previous);
+}
+
+std::string DescribeWrite(const WriteOutcome& outcome, const std::string& path) {
+  const std::string reason = std::strerror(outcome.error);
+  switch (outcome.failed) {
+    case WriteStep::kFollowLink:
+      return "cannot follow the symbolic link " + path + ": " + reason;
+    case WriteStep::kNotRegular:
+      return "refusing to replace " + path + ": it is not a regular file";
+    case WriteStep::kCreateTemporary:
+      return "cannot create a file beside " + path + ": " + reason;
+    case WriteStep::kWrite:
+    case WriteStep::kRename:
+      return "cannot write " + path + ": " + reason;
+    case WriteStep::kDone:
+      break;
+  }
+  return "wrote " + path;
+}
