@@ -514,6 +514,9 @@ def report_floor(table, results):
               ratio <= 1.2)
 
 
+LIST_BOUND = 3 * 2 ** 24 - 1  # 50331647: the upper bound of the table's third band
+
+
 def has_table_queries(primetable, folder):
     """Whether this primetable answers nth, next and list."""
     result = subprocess.run([primetable, "nth", "2"], cwd=folder, capture_output=True)
@@ -527,7 +530,7 @@ def timed_quietly(argv, folder):
     return time.perf_counter() - started
 
 
-def table_queries(args, primetable, folder, largestIndex, largestPrime):
+def table_queries(args, primetable, folder, largestIndex):
     """Figure 8: the table as a command against primesieve, each a whole process, by turns."""
     primesieve = shutil.which("primesieve")
     if primesieve is None or not has_table_queries(primetable, folder):
@@ -542,9 +545,8 @@ def table_queries(args, primetable, folder, largestIndex, largestPrime):
         results["peer_nth"].append(peerSeconds)
         results["mismatches"] += numbers_in(output)[-1] != int(peerOutput)
     for _ in range(args.list_runs):
-        results["list"].append(timed_quietly([primetable, "list", "3", str(largestPrime)], folder))
-        results["peer_list"].append(timed_quietly([primesieve, "3", str(largestPrime), "-p"], folder))
-    results["last"] = largestPrime
+        results["list"].append(timed_quietly([primetable, "list", "3", str(LIST_BOUND)], folder))
+        results["peer_list"].append(timed_quietly([primesieve, "3", str(LIST_BOUND), "-p"], folder))
     return results
 
 
@@ -559,8 +561,8 @@ def report_table_queries(table, results):
     table.add(8, "nth answers that disagree with primesieve", results["mismatches"], "", "", "0",
               results["mismatches"] == 0)
     ours, peer = median(results["list"]), median(results["peer_list"])
-    table.add(8, f"primetable list 3 {results['last']} > /dev/null, median of "
-                 f"{len(results['list'])}", ms(ours), f"primesieve 3 {results['last']} -p {ms(peer)}",
+    table.add(8, f"primetable list 3 {LIST_BOUND} > /dev/null, median of {len(results['list'])}",
+              ms(ours), f"primesieve 3 {LIST_BOUND} -p {ms(peer)}",
               f"{ours / peer:.2f}x its time", "no slower", ours <= peer)
 
 
@@ -749,8 +751,7 @@ def main():
             report_floor(table, page_floor(args, args.program, pageFloor, folder, scratch,
                                            largestIndex, largestPrime))
         if "8" in args.only:
-            report_table_queries(table, table_queries(args, primetable, folder, largestIndex,
-                                                      largestPrime))
+            report_table_queries(table, table_queries(args, primetable, folder, largestIndex))
         if "G" in args.only:
             report_google(table, google_benchmarks(build, folder))
 
