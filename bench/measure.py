@@ -346,6 +346,226 @@ def google_benchmarks(build, folder):
     return rows
 
 
+WRITE_CALL = re.compile(r'^write\(1, "((?:\\x[0-9a-f]{2})*)", (\d+)\) += (\d+)$')
+FLOOR_READY = b"READY"
+EIGHT_DIGIT_INDEX = 700000  # primes from here on have 8 digits: every page has the same writes
+
+
+class TracedSession(Session):
+    """primeseek under strace, which logs each write(2) of its main thread."""
+
+    def __init__(self, program, folder, log):
+        self.log = log
+        self.pty = PtyProgram([shutil.which("strace"), "-xx", "-s", "65536", "-e", "trace=write",
+                               "-o", log, program], folder, screen=False)
+        self.pty.wait_for(MARKS.menu_number)
+        self.pty.drain(0.1)
+
+    def writes(self):
+        """The writes so far, once the program is quiet."""
+        self.pty.drain(0.1)
+        with open(self.log) as file:
+            calls = [WRITE_CALL.match(line.rstrip("\n")) for line in file]
+        return [bytes.fromhex(call[1].replace("\\x", "")) for call in calls if call]
+
+
+def record_page_writes(program, folder, index, number):
+    """The writes of a first page after an index, after a number, and of a scrolled page."""
+    session = TracedSession(program, folder, os.path.join(folder, "writes.log"))
+    try:
+        session.ask(MARKS.key_index, index)
+        before = len(session.writes())
+        session.enter_to_page()
+        afterFirst = session.writes()
+        session.enter_to_page()
+        afterScrolled = session.writes()
+        session.leave_listing()
+        session.pty.drain(0.5)  # the tone thread's bell for the listing's end, under strace
+        session.ask(MARKS.key_number, number)
+        beforeNumber = len(session.writes())
+        session.enter_to_page()
+        afterNumber = session.writes()
+    finally:
+        session.close()
+    pages = {"index": afterFirst[before:], "scrolled": afterScrolled[len(afterFirst):],
+             "number": afterNumber[beforeNumber:]}
+    for kind, writes in pages.items():
+        page = b"".join(writes)
+        if MARKS.continue_prompt not in page or not page.endswith(CURSOR_SHOWN):
+            raise RuntimeError(f"the {kind} page's writes were not recorded whole: {page[-80:]!r}")
+    return pages
+
+
+def write_floor_script(path, pages):
+    """The floor's script: each write as "<length>\n<bytes>", each page ended by "0\n"."""
+    with open(path, "wb") as file:
+        for page in pages:
+            for chunk in page:
+                file.write(b"%d\n" % len(chunk) + chunk)
+            file.write(b"0\n")
+
+
+class FloorSession(Session):
+    """The page floor on the same kind of pseudo-terminal, waiting for a CR."""
+
+    def __init__(self, floor, folder, script):
+        self.pty = PtyProgram([floor, script], folder, screen=False)
+        self.pty.wait_for(FLOOR_READY)
+
+
+def round_ratios(ours, floor):
+    """Per round: the ratio of the medians."""
+    return [median(a) / median(b) for a, b in zip(ours, floor)]
+
+
+def floor_latency(args, program, floor, folder, scripts, lastIndex, lastNumber):
+    """Figure 1 against its floor: answers and floor pages taken by turns, in rounds."""
+    rng = random.Random(args.seed + 2)
+    session = Session(program, folder)
+    base = FloorSession(floor, folder, scripts["first"])
+    ours, floors = [], []
+    try:
+        for _ in range(args.floor_rounds):
+            ours.append([])
+            floors.append([])
+            for sample in range(args.floor_samples):
+                if sample % 2 == 0:
+                    session.ask(MARKS.key_index, rng.randint(EIGHT_DIGIT_INDEX, lastIndex))
+                else:
+                    session.ask(MARKS.key_number, rng.randint(10 ** 7, lastNumber))
+                ours[-1].append(session.enter_to_page()[0])
+                session.leave_listing()
+                floors[-1].append(base.enter_to_page()[0])
+    finally:
+        session.close()
+        base.close()
+    return ours, floors
+
+
+def page_cpu(session):
+    """CPU nanoseconds of the process, all threads, for one Enter at the prompt and its page."""
+    before = task_counters(session.pty)["ns"]
+    session.enter_to_page()
+    return task_counters(session.pty)["ns"] - before
+
+
+def floor_scrolled_cpu(args, program, floor, folder, script, lastIndex):
+    """Figure 7 against its floor: the CPU time of a scrolled page, a page of each by turns."""
+    rng = random.Random(args.seed + 3)
+    pages = args.floor_pages
+    session = Session(program, folder)
+    base = FloorSession(floor, folder, script)
+    ours, floors = [], []
+    try:
+        for _ in range(args.floor_rounds):
+            session.ask(MARKS.key_index,
+                        rng.randint(EIGHT_DIGIT_INDEX, lastIndex - pages * PAGE_PRIMES))
+            session.enter_to_page()
+            oursNs, floorNs = 0, 0
+            for _ in range(pages):
+                oursNs += page_cpu(session)
+                floorNs += page_cpu(base)
+            ours.append(oursNs / pages)
+            floors.append(floorNs / pages)
+            session.leave_listing()
+    finally:
+        session.close()
+        base.close()
+    return ours, floors
+
+
+def page_floor(args, program, floor, folder, scratch, largestIndex, largestPrime):
+    """The floor of figures 1 and 7: the writes recorded, then replayed against the program."""
+    lastIndex = largestIndex - PAGE_PRIMES
+    recorded = record_page_writes(program, folder, lastIndex // 2, largestPrime // 3)
+    scripts = {"first": os.path.join(scratch, "first-pages.floor"),
+               "scrolled": os.path.join(scratch, "scrolled-page.floor")}
+    write_floor_script(scripts["first"], [recorded["index"], recorded["number"]])
+    write_floor_script(scripts["scrolled"], [recorded["scrolled"]])
+    latency = floor_latency(args, program, floor, folder, scripts,
+                            lastIndex, largestPrime - 20 * PAGE_PRIMES)
+    cpu = floor_scrolled_cpu(args, program, floor, folder, scripts["scrolled"], lastIndex)
+    return {"recorded": recorded, "latency": latency, "cpu": cpu}
+
+
+def report_floor(table, results):
+    recorded = results["recorded"]
+    for kind in ("index", "number", "scrolled"):
+        writes = recorded[kind]
+        table.add(1 if kind != "scrolled" else 7,
+                  f"writes of a {'scrolled' if kind == 'scrolled' else 'first'} page"
+                  f"{'' if kind == 'scrolled' else ' after an ' + kind if kind == 'index' else ' after a number'}"
+                  " (replayed by the floor)",
+                  f"{len(writes)} writes, {sum(map(len, writes))} bytes", "", "", "report", None)
+    ours, floors = results["latency"]
+    ratios = round_ratios(ours, floors)
+    ratio = median(ratios)
+    table.add(1, f"first page after an index or a number, median of {len(ours)} rounds "
+                 f"of {len(ours[0])}", ms(median([median(r) for r in ours])),
+              f"page floor {ms(median([median(r) for r in floors]))}",
+              f"{ratio:.2f}x the floor ({min(ratios):.2f}-{max(ratios):.2f})", "<= 1.3x the floor",
+              ratio <= 1.3)
+    ours, floors = results["cpu"]
+    ratios = [a / b for a, b in zip(ours, floors)]
+    ratio = median(ratios)
+    table.add(7, f"CPU of the process per scrolled page, median of {len(ours)} rounds",
+              f"{median(ours) / 1e6:.3f} ms", f"page floor {median(floors) / 1e6:.3f} ms",
+              f"{ratio:.2f}x the floor ({min(ratios):.2f}-{max(ratios):.2f})", "<= 1.2x the floor",
+              ratio <= 1.2)
+
+
+LIST_BOUND = 3 * 2 ** 24 - 1  # 50331647: the upper bound of the table's third band
+
+
+def has_table_queries(primetable, folder):
+    """Whether this primetable answers nth, next and list."""
+    result = subprocess.run([primetable, "nth", "2"], cwd=folder, capture_output=True)
+    return result.returncode == 0 and numbers_in(result.stdout)[-1:] == [3]
+
+
+def timed_quietly(argv, folder):
+    """Wall time of one whole process whose output goes to /dev/null."""
+    started = time.perf_counter()
+    subprocess.run(argv, cwd=folder, stdout=subprocess.DEVNULL, check=True)
+    return time.perf_counter() - started
+
+
+def table_queries(args, primetable, folder, largestIndex):
+    """Figure 8: the table as a command against primesieve, each a whole process, by turns."""
+    primesieve = shutil.which("primesieve")
+    if primesieve is None or not has_table_queries(primetable, folder):
+        return None
+    rng = random.Random(args.seed + 4)
+    results = {"nth": [], "peer_nth": [], "list": [], "peer_list": [], "mismatches": 0}
+    for _ in range(args.nth_samples):
+        n = rng.randint(2, largestIndex)
+        seconds, output = timed_process([primetable, "nth", str(n)], cwd=folder)
+        peerSeconds, peerOutput = timed_process([primesieve, "--nth-prime", str(n), "-q"])
+        results["nth"].append(seconds)
+        results["peer_nth"].append(peerSeconds)
+        results["mismatches"] += numbers_in(output)[-1] != int(peerOutput)
+    for _ in range(args.list_runs):
+        results["list"].append(timed_quietly([primetable, "list", "3", str(LIST_BOUND)], folder))
+        results["peer_list"].append(timed_quietly([primesieve, "3", str(LIST_BOUND), "-p"], folder))
+    return results
+
+
+def report_table_queries(table, results):
+    if results is None:
+        table.add(8, "primetable nth / list", "not in this build", "", "", "", None)
+        return
+    ours, peer = median(results["nth"]), median(results["peer_nth"])
+    table.add(8, f"primetable nth N, median over {len(results['nth'])} random N", ms(ours),
+              f"primesieve --nth-prime N {ms(peer)}", f"{peer / ours:.1f}x faster", ">= 3x faster",
+              peer / ours >= 3)
+    table.add(8, "nth answers that disagree with primesieve", results["mismatches"], "", "", "0",
+              results["mismatches"] == 0)
+    ours, peer = median(results["list"]), median(results["peer_list"])
+    table.add(8, f"primetable list 3 {LIST_BOUND} > /dev/null, median of {len(results['list'])}",
+              ms(ours), f"primesieve 3 {LIST_BOUND} -p {ms(peer)}",
+              f"{ours / peer:.2f}x its time", "no slower", ours <= peer)
+
+
 class Table:
     def __init__(self):
         self.rows = []
@@ -372,8 +592,8 @@ def report_latency(table, latency):
         peerText = f"primesieve --nth-prime {ms(median(peer))}" if peer else "primesieve missing"
         ratio = median(peer) / median(ours) if peer else None
         table.add(1, f"{kind} answer, median of {len(ours)}", ms(median(ours)), peerText,
-                  f"{ratio:.1f}x faster" if ratio else "", "< 1 ms, >= 10x",
-                  median(ours) < 1e-3 and (ratio is None or ratio >= 10))
+                  f"{ratio:.1f}x faster" if ratio else "", "report (the target is the floor's)",
+                  None)
         table.add(1, f"{kind} answer, p99", ms(percentile(ours, 0.99)), "", "", "", None)
     if latency["peer_next"]:
         ours, peer = latency["number"], latency["peer_next"]
@@ -424,7 +644,7 @@ def report_memory(table, runs, small, smallSize):
 def report_start(table, ours, base):
     ratio = median(ours) / median(base)
     table.add(5, f"start-up to the menu, median of {len(ours)}", ms(median(ours)),
-              f"floor {ms(median(base))}", f"{ratio:.2f}x the floor", "<= 2x", ratio <= 2)
+              f"floor {ms(median(base))}", f"{ratio:.2f}x the floor", "<= 1.5x", ratio <= 1.5)
 
 
 def report_build(table, ours, peer):
@@ -459,7 +679,13 @@ def parse_arguments():
     parser.add_argument("--builds", type=int, default=5, help="table builds timed")
     parser.add_argument("--pagings", type=int, default=3, help="runs through the whole table")
     parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--only", default="1234567G", help="figures to run, e.g. 15")
+    parser.add_argument("--floor-rounds", type=int, default=21, help="rounds against the page floor")
+    parser.add_argument("--floor-samples", type=int, default=20, help="answers per round (figure 1)")
+    parser.add_argument("--floor-pages", type=int, default=40, help="pages per round (figure 7)")
+    parser.add_argument("--nth-samples", type=int, default=41, help="primetable nth runs (figure 8)")
+    parser.add_argument("--list-runs", type=int, default=5, help="primetable list runs (figure 8)")
+    parser.add_argument("--only", default="12345678FG",
+                        help="figures to run, e.g. 15; F: the page floor")
     return parser.parse_args()
 
 
@@ -471,6 +697,7 @@ def main():
     args.program = os.path.join(build, "primeseek")
     primetable = os.path.join(build, "primetable")
     floor = os.path.join(build, "bench", "exec_floor")
+    pageFloor = os.path.join(build, "bench", "page_floor")
     fullTable = os.path.join(build, "run", "PR.999")
     table = Table()
     with tempfile.TemporaryDirectory(prefix="primeseek-bench-") as scratch:
@@ -520,6 +747,11 @@ def main():
             report_start(table, *start_up(args, args.program, floor, folder))
         if "6" in args.only:
             report_build(table, *table_build(args, primetable, buildFolder))
+        if "F" in args.only:
+            report_floor(table, page_floor(args, args.program, pageFloor, folder, scratch,
+                                           largestIndex, largestPrime))
+        if "8" in args.only:
+            report_table_queries(table, table_queries(args, primetable, folder, largestIndex))
         if "G" in args.only:
             report_google(table, google_benchmarks(build, folder))
 

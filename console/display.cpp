@@ -1,6 +1,6 @@
 #include "console/display.h"
 
-#include <string>
+#include <string_view>
 
 #include "console/renderer.h"
 #include "console/terminal.h"
@@ -24,9 +24,9 @@ Display& State() {
 void Flush() {
   Display& display = State();
   Screen& screen = display.screen;
-  std::string bytes = term::TakeResize()
-                          ? Repaint(display.renderer, screen, display.cursorShown)
-                          : Render(display.renderer, screen, display.cursorShown);
+  const std::string_view bytes = term::TakeResize()
+                                     ? Repaint(display.renderer, screen, display.cursorShown)
+                                     : Render(display.renderer, screen, display.cursorShown);
   if (!bytes.empty()) term::Write(bytes);
   for (; screen.bells > 0; --screen.bells) QueueTone();
   // With a scroll pending the full row stays in view: an end from outside leaves the
@@ -60,6 +60,12 @@ void DisplayClear() {
 }
 
 void DisplayWrite(std::string_view text) {
+  ScreenWrite(State().screen, text);
+  Flush();
+}
+
+void DisplayWriteOnNewLine(std::string_view text) {
+  ScreenWrite(State().screen, "\r");
   ScreenWrite(State().screen, text);
   Flush();
 }

@@ -20,6 +20,8 @@ bool CursorShown();
 void DisplayClear();
 /// The core writer: no line-fit rule, no break check.
 void DisplayWrite(std::string_view text);
+/// A line end, then the text, as one operation.
+void DisplayWriteOnNewLine(std::string_view text);
 /// The colour rule; false, with nothing changed, when a colour is out of range.
 bool DisplaySetColours(int foreground, int background);
 /// Shows or hides the cursor at the output position.

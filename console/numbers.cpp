@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-
+#include <utility>
 
 namespace {
 
@@ -98,6 +98,15 @@ std::string RoundedWholeDigits(const Decimal& decimal) {
   return whole;
 }
 
+// Where the template's run of "#" starts and ends. A template without "#" has a run of no
+// positions at its end, which no value fits.
+std::pair<size_t, size_t> DigitRun(std::string_view fieldTemplate) {
+  const size_t runStart = std::min(fieldTemplate.find('#'), fieldTemplate.size());
+  size_t runEnd = runStart;
+  while (runEnd < fieldTemplate.size() && fieldTemplate[runEnd] == '#') ++runEnd;
+  return {runStart, runEnd};
+}
+
 }  // namespace
 
 std::optional<std::string> FormatReal(double value) {
@@ -109,9 +118,10 @@ std::optional<std::string> FormatReal(double value) {
 
 std::optional<std::string> FormatField(std::string_view fieldTemplate, double value) {
   if (!std::isfinite(value)) return std::nullopt;
-  // A template without "#" has a run of no positions at its end, which no value fits.
-  size_t runStart = std::min(fieldTemplate.find('#'), fieldTemplate.size());
-  size_t runEnd = std::min(fieldTemplate.find_first_not_of('#', runStart), fieldTemplate.size());
+  if (FieldText whole; FormatWholeField(fieldTemplate, value, whole)) {
+    return std::string(whole.View());
+  }
+  const auto [runStart, runEnd] = DigitRun(fieldTemplate);
   size_t positions = runEnd - runStart;
   std::string number(value < 0 ? "-" : "");
   number.append(value == 0 ? std::string("0") : RoundedWholeDigits(ToDecimal(std::fabs(value))));
@@ -124,4 +134,24 @@ std::optional<std::string> FormatField(std::string_view fieldTemplate, double va
   }
   return std::string(fieldTemplate.substr(0, runStart)) + field +
          std::string(fieldTemplate.substr(runEnd));
+}
+
+bool FormatWholeField(std::string_view fieldTemplate, double value, FieldText& field) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude < 1e16) || magnitude != std::floor(magnitude)) return false;
+  if (fieldTemplate.size() > field.bytes.size()) return false;
+  char number[kSignificantDigits + 1];
+  char* end = number;
+  if (value < 0) *end++ = '-';
+  end = std::to_chars(end, number + sizeof number, static_cast<uint64_t>(magnitude)).ptr;
+  const size_t length = static_cast<size_t>(end - number);
+  const auto [runStart, runEnd] = DigitRun(fieldTemplate);
+  if (length > runEnd - runStart) return false;
+  // The template as it is, then its run: blanks, and the digits at its right end.
+  char* bytes = field.bytes.data();
+  std::copy(fieldTemplate.begin(), fieldTemplate.end(), bytes);
+  std::fill(bytes + runStart, bytes + runEnd - length, ' ');
+  std::copy(number, end, bytes + runEnd - length);
+  field.size = fieldTemplate.size();
+  return true;
 }

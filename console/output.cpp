@@ -34,11 +34,10 @@ void WriteText(std::string_view text) { DisplayWrite(text); }
 void PrintText(std::string_view text) {
   CheckBreak();
   if (NeedsNewLine(DisplayedScreen(), text.size())) {
-    std::string fresh = "\r";
-    DisplayWrite(fresh.append(text));
-    return;
+    DisplayWriteOnNewLine(text);
+  } else {
+    DisplayWrite(text);
   }
-  DisplayWrite(text);
 }
 
 void EndLine() { DisplayWrite("\r"); }
@@ -57,5 +56,10 @@ void PrintReal(double value) {
 }
 
 void PrintField(std::string_view fieldTemplate, double value) {
-  PrintText(Printable(FormatField(fieldTemplate, value)));
+  FieldText field;
+  if (FormatWholeField(fieldTemplate, value, field)) {
+    PrintText(field.View());
+  } else {
+    PrintText(Printable(FormatField(fieldTemplate, value)));
+  }
 }

@@ -1,7 +1,8 @@
 #include "console/renderer.h"
 
 #include <algorithm>
-#include <utility>
+#include <bit>
+#include <charconv>
 
 namespace {
 
@@ -18,10 +19,36 @@ struct Pen {
   bool blink;
 };
 
+// A few bytes built in place. The longest motion built, line feeds down the whole
+// window and a step along the line, fits; one that wins is at most 8 bytes. Left
+// uninitialised: several are built for every cursor motion.
+struct ShortBytes {
+  std::array<char, 40> data;
+  size_t size = 0;
+  void Add(std::string_view bytes) {
+    std::copy(bytes.begin(), bytes.end(), data.begin() + static_cast<std::ptrdiff_t>(size));
+    size += bytes.size();
+  }
+  void AddRepeated(char byte, size_t count) {
+    std::fill_n(data.begin() + static_cast<std::ptrdiff_t>(size), count, byte);
+    size += count;
+  }
+  void AddNumber(int number) {
+    char* end = std::to_chars(data.data() + size, data.data() + data.size(), number).ptr;
+    size = static_cast<size_t>(end - data.data());
+  }
+  std::string_view View() const { return {data.data(), size}; }
+};
+
 struct Motion {
-  std::string bytes;
+  ShortBytes bytes;
   int throughFrom = 0;  // columns rewritten on the way, [throughFrom, throughTo)
   int throughTo = 0;
+};
+
+// Room for a glyph in UTF-8: at most 3 bytes, every glyph being in the BMP.
+struct GlyphRoom {
+  std::array<char, 4> bytes;
 };
 
 const CodePage& PageOf(const Renderer& renderer) {
@@ -40,9 +67,20 @@ uint8_t FaceOf(const Renderer& renderer, const Cell& model) {
   return model.unwritten ? ' ' : Face(renderer, model.ch);
 }
 
-std::string Glyph(const Renderer& renderer, uint8_t face) {
+// Printable ASCII is its own glyph in UTF-8, in both code pages.
+bool IsOwnGlyph(const Renderer& renderer, uint8_t face) {
+  return renderer.utf8 && face >= 0x20 && face < 0x7F;
+}
+
+// The bytes that show a face: the character set's own, or the glyph in UTF-8 made in `room`.
+std::string_view GlyphOf(const Renderer& renderer, uint8_t face, GlyphRoom& room) {
   if (!renderer.utf8) return renderer.charset->shown[face];
-  return GlyphUtf8(PageOf(renderer), face);
+  if (IsOwnGlyph(renderer, face)) {
+    room.bytes[0] = static_cast<char>(face);
+    return {room.bytes.data(), 1};
+  }
+  const size_t size = GlyphUtf8(PageOf(renderer), face).copy(room.bytes.data(), room.bytes.size());
+  return {room.bytes.data(), size};
 }
 
 // An unwritten blank shows only its background; a written cell shows everything.
@@ -55,28 +93,45 @@ bool Matches(const Renderer& renderer, const Cell& model, const Cell& shown) {
          shown.bg == model.bg && shown.blink == model.blink;
 }
 
-std::string ForegroundCode(uint8_t fg) {
-  return std::to_string(fg < 8 ? 30 + kAnsiColour[fg] : 90 + kAnsiColour[fg - 8]);
+void AppendNumber(std::string& out, int number) {
+  char text[12];
+  out.append(text, std::to_chars(text, text + sizeof text, number).ptr);
 }
 
-std::string BackgroundCode(uint8_t bg, bool bright = false) {
-  return std::to_string((bright ? 100 : 40) + kAnsiColour[bg & 7]);
+int ForegroundCode(uint8_t fg) { return fg < 8 ? 30 + kAnsiColour[fg] : 90 + kAnsiColour[fg - 8]; }
+
+int BackgroundCode(uint8_t bg, bool bright = false) {
+  return (bright ? 100 : 40) + kAnsiColour[bg & 7];
 }
 
-void SetPen(Renderer& renderer, Pen pen, std::string& out) {
-  std::string codes;
-  auto add = [&codes](const std::string& code) { codes += (codes.empty() ? "" : ";") + code; };
+// The pen by reference: built in bytes and read as a word, it would stall the store forwarding.
+void ChangePen(Renderer& renderer, const Pen& pen, std::string& out) {
+  const size_t start = out.size();
+  auto add = [&out, start](int code) {
+    out += out.size() == start ? "\x1b[" : ";";
+    AppendNumber(out, code);
+  };
   const bool blinkChanged = pen.blink != renderer.blink;
-  if (blinkChanged && renderer.blinks) add(pen.blink ? "5" : "25");
+  if (blinkChanged && renderer.blinks) add(pen.blink ? 5 : 25);
   if (pen.fg != renderer.fg) add(ForegroundCode(pen.fg));
   if (pen.bg != renderer.bg || (blinkChanged && !renderer.blinks)) {
     add(BackgroundCode(pen.bg, pen.blink && !renderer.blinks));
   }
-  if (codes.empty()) return;
-  out += "\x1b[" + codes + "m";
+  if (out.size() == start) return;
+  out += 'm';
   renderer.fg = pen.fg;
   renderer.bg = pen.bg;
   renderer.blink = pen.blink;
+}
+
+bool IsPenInForce(const Renderer& renderer, const Pen& pen) {
+  return pen.blink == renderer.blink && pen.fg == renderer.fg && pen.bg == renderer.bg;
+}
+
+// An unwritten blank needs only its background: the pen keeps the rest.
+Pen PenFor(const Renderer& renderer, const Cell& model) {
+  if (model.unwritten) return Pen{renderer.fg, model.bg, renderer.blink && renderer.blinks};
+  return Pen{model.fg, model.bg, model.blink};
 }
 
 Cell WrittenCell(const Renderer& renderer, uint8_t face) {
@@ -89,43 +144,62 @@ Cell TerminalBlank(const Renderer& renderer) {
   return Cell{' ', renderer.fg, renderer.bg, renderer.blink, true};
 }
 
-std::string CursorPosition(int line, int column) {
-  if (line == 1 && column == 1) return "\x1b[H";
-  if (column == 1) return "\x1b[" + std::to_string(line) + "H";
-  return "\x1b[" + std::to_string(line) + ";" + std::to_string(column) + "H";
+Motion Bytes(std::string_view bytes) {
+  Motion motion;
+  motion.bytes.Add(bytes);
+  return motion;
 }
 
-std::string CursorForward(int count) {
-  return count == 1 ? "\x1b[C" : "\x1b[" + std::to_string(count) + "C";
+Motion CursorPosition(int line, int column) {
+  Motion motion = Bytes("\x1b[");
+  if (line != 1 || column != 1) motion.bytes.AddNumber(line);
+  if (column != 1) {
+    motion.bytes.Add(";");
+    motion.bytes.AddNumber(column);
+  }
+  motion.bytes.Add("H");
+  return motion;
+}
+
+void AddCursorForward(ShortBytes& bytes, int count) {
+  bytes.Add("\x1b[");
+  if (count != 1) bytes.AddNumber(count);
+  bytes.Add("C");
 }
 
 // Rewriting the cells between the cursor and the target, when the pen in force
-// shows each of them as the model has it; empty when that is not so.
-Motion WriteThrough(const Renderer& renderer, const Screen& screen, int line, int from, int to) {
-  Motion motion{"", from, to};
+// shows each of them as the model has it; empty when that is not so, or when it
+// would take `limit` bytes or more.
+Motion WriteThrough(const Renderer& renderer, const Screen& screen, int line, int from, int to,
+                    size_t limit) {
+  Motion motion;
+  motion.throughFrom = from;
+  motion.throughTo = to;
   for (int column = from; column < to; ++column) {
     const Cell& model = CellAt(screen, line, column);
     const Cell rewritten = WrittenCell(renderer, FaceOf(renderer, model));
-    if (!Matches(renderer, model, renderer.shown[line - 1][column - 1]) ||
+    if (!Matches(renderer, model, RowOf(renderer.shown, line)[column - 1]) ||
         !Matches(renderer, model, rewritten)) {
       return Motion{};
     }
-    motion.bytes += Glyph(renderer, rewritten.ch);
+    GlyphRoom room;
+    const std::string_view glyph = GlyphOf(renderer, rewritten.ch, room);
+    if (motion.bytes.size + glyph.size() >= limit) return Motion{};
+    motion.bytes.Add(glyph);
   }
   return motion;
 }
 
-void TakeIfShorter(Motion& best, Motion candidate) {
-  if (!candidate.bytes.empty() && candidate.bytes.size() < best.bytes.size()) {
-    best = std::move(candidate);
-  }
+void TakeIfShorter(Motion& best, const Motion& candidate) {
+  if (candidate.bytes.size != 0 && candidate.bytes.size < best.bytes.size) best = candidate;
 }
 
 // Rightwards from a known column: a forward motion, or the cells written through when
 // that is shorter. Every absolute motion is longer, so none is built.
 Motion Rightwards(const Renderer& renderer, const Screen& screen, int line, int from, int to) {
-  Motion best{CursorForward(to - from)};
-  TakeIfShorter(best, WriteThrough(renderer, screen, line, from, to));
+  Motion best;
+  AddCursorForward(best.bytes, to - from);
+  TakeIfShorter(best, WriteThrough(renderer, screen, line, from, to, best.bytes.size));
   return best;
 }
 
@@ -133,11 +207,13 @@ Motion Rightwards(const Renderer& renderer, const Screen& screen, int line, int 
 Motion AlongLine(const Renderer& renderer, const Screen& screen, int line, int from, int to) {
   if (from == to) return Motion{};
   if (from != kColumnUnknown && to > from) return Rightwards(renderer, screen, line, from, to);
-  if (to == 1) return Motion{"\r"};
-  Motion best{CursorPosition(line, to)};
-  TakeIfShorter(best, Motion{std::string("\r").append(CursorForward(to - 1))});
+  if (to == 1) return Bytes("\r");
+  Motion best = CursorPosition(line, to);
+  Motion back = Bytes("\r");
+  AddCursorForward(back.bytes, to - 1);
+  TakeIfShorter(best, back);
   if (from == kColumnUnknown) return best;
-  if (to == from - 1) TakeIfShorter(best, Motion{"\b"});
+  if (to == from - 1) TakeIfShorter(best, Bytes("\b"));
   return best;
 }
 
@@ -146,51 +222,64 @@ Motion AlongLine(const Renderer& renderer, const Screen& screen, int line, int f
 // an absolute motion; above it, the absolute motion alone.
 Motion CheapestMotion(const Renderer& renderer, const Screen& screen, int line, int column) {
   if (line == renderer.line) return AlongLine(renderer, screen, line, renderer.column, column);
-  Motion absolute{CursorPosition(line, column)};
+  const Motion absolute = CursorPosition(line, column);
   if (line < renderer.line) return absolute;
-  Motion down = AlongLine(renderer, screen, line, renderer.column, column);
-  down.bytes.insert(0, std::string(line - renderer.line, '\n'));
-  return down.bytes.size() < absolute.bytes.size() ? down : absolute;
+  const Motion along = AlongLine(renderer, screen, line, renderer.column, column);
+  Motion down;
+  down.bytes.AddRepeated('\n', static_cast<size_t>(line - renderer.line));
+  down.bytes.Add(along.bytes.View());
+  down.throughFrom = along.throughFrom;
+  down.throughTo = along.throughTo;
+  return down.bytes.size < absolute.bytes.size ? down : absolute;
 }
 
-void MoveTo(Renderer& renderer, const Screen& screen, int line, int column, std::string& out) {
-  if (renderer.line == line && renderer.column == column) return;
+void Travel(Renderer& renderer, const Screen& screen, int line, int column, std::string& out) {
   const Motion motion = CheapestMotion(renderer, screen, line, column);
-  out += motion.bytes;
+  out.append(motion.bytes.View());
   for (int through = motion.throughFrom; through < motion.throughTo; ++through) {
-    renderer.shown[line - 1][through - 1] =
+    RowOf(renderer.shown, line)[through - 1] =
         WrittenCell(renderer, FaceOf(renderer, CellAt(screen, line, through)));
   }
   renderer.line = line;
   renderer.column = column;
 }
 
-void DrawCell(Renderer& renderer, const Screen& screen, int line, int column, std::string& out) {
-  const Cell& model = CellAt(screen, line, column);
-  MoveTo(renderer, screen, line, column, out);
-  // An unwritten blank needs only its background: the pen keeps the rest.
-  if (model.unwritten) {
-    SetPen(renderer, Pen{renderer.fg, model.bg, renderer.blink && renderer.blinks}, out);
-  } else {
-    SetPen(renderer, Pen{model.fg, model.bg, model.blink}, out);
-  }
-  const uint8_t face = FaceOf(renderer, model);
-  out += Glyph(renderer, face);
-  renderer.shown[line - 1][column - 1] = WrittenCell(renderer, face);
-  renderer.column = column < kColumns ? column + 1 : kColumnUnknown;
+// Most cells are drawn where the cursor stands: that check stays inline.
+void MoveTo(Renderer& renderer, const Screen& screen, int line, int column, std::string& out) {
+  if (renderer.line != line || renderer.column != column) Travel(renderer, screen, line, column, out);
 }
 
-void DrawLines(Renderer& renderer, const Screen& screen, uint32_t lines, std::string& out) {
-  for (int line = 1; line <= kWindowLines; ++line) {
-    if ((lines & (1u << (line - 1))) == 0) continue;
-    // The row by reference: this loop runs for every cell of every changed line.
-    const auto& row = screen.cells[line - 1];
-    const auto& shownRow = renderer.shown[line - 1];
-    for (int column = 1; column <= kColumns; ++column) {
-      if (!Matches(renderer, row[column - 1], shownRow[column - 1])) {
-        DrawCell(renderer, screen, line, column, out);
-      }
+// The cells of one line from span.from to span.to that differ from what the terminal
+// shows. This loop runs for every cell that an operation wrote: most are drawn where the
+// cursor stands, in the pen in force, as their own glyph, and those checks stay inline.
+void DrawSpan(Renderer& renderer, const Screen& screen, int line, Span span, std::string& out) {
+  const Row& row = RowOf(screen.cells, line);
+  Row& shownRow = RowOf(renderer.shown, line);
+  for (int column = span.from; column <= span.to; ++column) {
+    const Cell& model = row[column - 1];
+    if (Matches(renderer, model, shownRow[column - 1])) continue;
+    MoveTo(renderer, screen, line, column, out);
+    const Pen pen = PenFor(renderer, model);
+    if (!IsPenInForce(renderer, pen)) ChangePen(renderer, pen, out);
+    const uint8_t face = FaceOf(renderer, model);
+    if (IsOwnGlyph(renderer, face)) {
+      out += static_cast<char>(face);
+    } else {
+      GlyphRoom room;
+      out.append(GlyphOf(renderer, face, room));
     }
+    shownRow[column - 1] = WrittenCell(renderer, face);
+    renderer.column = column < kColumns ? column + 1 : kColumnUnknown;
+  }
+}
+
+// Only the cells written since the last update can differ from what the terminal shows;
+// after a clear of the terminal, every cell of the window can.
+void DrawLines(Renderer& renderer, const Screen& screen, bool whole, std::string& out) {
+  const uint32_t lines = whole ? kWindowBits : screen.dirtyLines & kWindowBits;
+  for (uint32_t left = lines; left != 0; left &= left - 1) {
+    const int line = std::countr_zero(left) + 1;
+    DrawSpan(renderer, screen, line, whole ? Span{1, kColumns} : screen.dirtySpans[line - 1], out);
   }
 }
 
@@ -202,11 +291,14 @@ void ClearTerminal(Renderer& renderer, const Screen& screen, std::string& out) {
   const bool blink = colours.blink && renderer.blinks;
   out += "\x1b[0;";
   if (blink) out += "5;";
-  out += ForegroundCode(colours.fg) + ";" + BackgroundCode(colours.bg) + "m\x1b[2J\x1b[H";
+  AppendNumber(out, ForegroundCode(colours.fg));
+  out += ';';
+  AppendNumber(out, BackgroundCode(colours.bg));
+  out += "m\x1b[2J\x1b[H";
   renderer.fg = colours.fg;
   renderer.bg = colours.bg;
   renderer.blink = blink;
-  for (auto& row : renderer.shown) row.fill(TerminalBlank(renderer));
+  for (Row& row : renderer.shown.stored) row.fill(TerminalBlank(renderer));
   renderer.line = 1;
   renderer.column = 1;
   renderer.known = true;
@@ -218,10 +310,8 @@ void ScrollTerminal(Renderer& renderer, const Screen& screen, std::string& out) 
     const int column = renderer.column == kColumnUnknown ? 1 : renderer.column;
     if (renderer.line != kWindowLines) MoveTo(renderer, screen, kWindowLines, column, out);
     out += '\n';
-    for (int line = 1; line < kWindowLines; ++line) {
-      renderer.shown[line - 1] = renderer.shown[line];
-    }
-    renderer.shown[kWindowLines - 1].fill(TerminalBlank(renderer));
+    ScrollRows(renderer.shown);
+    RowOf(renderer.shown, kWindowLines).fill(TerminalBlank(renderer));
   }
 }
 
@@ -241,29 +331,30 @@ void HideCursor(Renderer& renderer, bool showCursor, std::string& out) {
 
 }  // namespace
 
-std::string Render(Renderer& renderer, Screen& screen, bool showCursor) {
-  std::string out;
+std::string_view Render(Renderer& renderer, Screen& screen, bool showCursor) {
+  std::string& out = renderer.out;
+  out.clear();
   HideCursor(renderer, showCursor, out);
-  uint32_t lines = screen.dirtyLines & kWindowBits;
-  if (!renderer.known || screen.cleared) {
+  const bool whole = !renderer.known || screen.cleared;
+  if (whole) {
     ClearTerminal(renderer, screen, out);
-    lines = kWindowBits;
   } else {
     ScrollTerminal(renderer, screen, out);
   }
-  DrawLines(renderer, screen, lines, out);
+  DrawLines(renderer, screen, whole, out);
   PlaceCursor(renderer, screen, showCursor, out);
   ClearChanges(screen);
   return out;
 }
 
-std::string Repaint(Renderer& renderer, Screen& screen, bool showCursor) {
+std::string_view Repaint(Renderer& renderer, Screen& screen, bool showCursor) {
   // Nothing of the terminal is trusted, the cursor's state neither: after a stop the
   // start sequence has hidden it, whatever the renderer last sent.
-  std::string out = "\x1b[?25l\x1b[1;24r";
+  std::string& out = renderer.out;
+  out.assign("\x1b[?25l\x1b[1;24r");
   renderer.cursorVisible = false;
   ClearTerminal(renderer, screen, out);
-  DrawLines(renderer, screen, kWindowBits, out);
+  DrawLines(renderer, screen, true, out);
   PlaceCursor(renderer, screen, showCursor, out);
   ClearChanges(screen);
   return out;

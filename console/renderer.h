@@ -2,13 +2,14 @@
 // Brings the terminal up to date with the model, sending only what changed.
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "console/charset.h"
 #include "console/codepage.h"
 #include "console/screen.h"
 
 struct Renderer {
-  std::array<std::array<Cell, kColumns>, kLines> shown{};  // what the terminal shows
+  Rows shown;               // what the terminal shows
   bool known = false;       // nothing is known of the terminal before the first clear
   int line = 1;             // the terminal's cursor
   int column = 1;
@@ -19,12 +20,14 @@ struct Renderer {
   bool utf8 = true;
   bool blinks = true;       // false: the blink shows as a bright background, as on a PC
   const CodePage* codePage = nullptr;
+  std::string out;          // the bytes of the last update, kept for its room
   const TerminalCharset* charset = nullptr;  // how the codes show, where not in UTF-8
 };
 
 /// The bytes that make the terminal show the screen, then the cursor (shown or hidden)
-/// at the output position. Forgets the screen's changes.
-std::string Render(Renderer& renderer, Screen& screen, bool showCursor);
+/// at the output position. Forgets the screen's changes. The bytes stay valid until the
+/// renderer's next update.
+std::string_view Render(Renderer& renderer, Screen& screen, bool showCursor);
 
-/// The bytes that repaint the whole screen, after a resize.
-std::string Repaint(Renderer& renderer, Screen& screen, bool showCursor);
+/// The bytes that repaint the whole screen, after a resize; valid as Render's.
+std::string_view Repaint(Renderer& renderer, Screen& screen, bool showCursor);

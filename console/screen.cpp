@@ -1,26 +1,44 @@
 #include "console/screen.h"
 
+#include <algorithm>
+#include <bit>
+
 namespace {
 
 constexpr uint32_t kWindowBits = (1u << kWindowLines) - 1;
-constexpr uint32_t kAllBits = (1u << kLines) - 1;
 
 uint32_t LineBit(int line) { return 1u << (line - 1); }
+
+constexpr Span kWholeLine{1, kColumns};
+
+void MarkWholeLine(Screen& screen, int line) {
+  screen.dirtyLines |= LineBit(line);
+  screen.dirtySpans[line - 1] = kWholeLine;
+}
+
+void MarkCell(Screen& screen, int line, int column) {
+  screen.dirtyLines |= LineBit(line);
+  Span& span = screen.dirtySpans[line - 1];
+  span.from = std::min(span.from, column);
+  span.to = std::max(span.to, column);
+}
 
 Cell Blank(const Screen& screen) {
   return Cell{' ', screen.fg, screen.bg, screen.blink, true};
 }
 
 void Scroll(Screen& screen) {
+  ScrollRows(screen.cells);
+  RowOf(screen.cells, kWindowLines).fill(Blank(screen));
   for (int line = 1; line < kWindowLines; ++line) {
-    screen.cells[line - 1] = screen.cells[line];
+    screen.dirtySpans[line - 1] = screen.dirtySpans[line];
   }
-  screen.cells[kWindowLines - 1].fill(Blank(screen));
   screen.line = kWindowLines;
   screen.column = 1;
   // The dirty lines move with their contents; line 25 stays where it is.
   const uint32_t window = (screen.dirtyLines & kWindowBits) >> 1;
-  screen.dirtyLines = (screen.dirtyLines & ~kWindowBits) | window | LineBit(kWindowLines);
+  screen.dirtyLines = (screen.dirtyLines & ~kWindowBits) | window;
+  MarkWholeLine(screen, kWindowLines);
   ++screen.scrolls;
 }
 
@@ -38,7 +56,7 @@ void NextLine(Screen& screen) {
 void PutCharacter(Screen& screen, uint8_t byte) {
   CellAt(screen, screen.line, screen.column) =
       Cell{byte, screen.fg, screen.bg, screen.blink, false};
-  screen.dirtyLines |= LineBit(screen.line);
+  MarkCell(screen, screen.line, screen.column);
   if (screen.column < kColumns) {
     ++screen.column;
   } else if (screen.line < kWindowLines) {
@@ -89,23 +107,52 @@ bool ControlCode(Screen& screen, uint8_t byte) {
   }
 }
 
+// The codes that ControlCode acts on.
+constexpr uint32_t kControlCodes = (1u << 7) | (1u << 9) | (1u << 10) | (1u << 11) | (1u << 12) |
+                                   (1u << 13) | (1u << 28) | (1u << 29) | (1u << 30) | (1u << 31);
+
+bool IsControlCode(uint8_t byte) { return byte < 32 && (kControlCodes >> byte & 1u) != 0; }
+
+// How many of the text's first bytes are characters that land on the current line
+// before column 80, where nothing but storing them happens.
+size_t PlainRun(const Screen& screen, std::string_view text) {
+  if (screen.scrollPending) return 0;
+  const size_t room = std::min(text.size(), static_cast<size_t>(kColumns - screen.column));
+  size_t run = 0;
+  while (run < room && !IsControlCode(static_cast<uint8_t>(text[run]))) ++run;
+  return run;
+}
+
+// Stores a plain run at once: every field of the listing is one.
+void StoreRun(Screen& screen, std::string_view run) {
+  if (run.empty()) return;
+  Row& row = RowOf(screen.cells, screen.line);
+  for (size_t i = 0; i < run.size(); ++i) {
+    row[screen.column - 1 + i] =
+        Cell{static_cast<uint8_t>(run[i]), screen.fg, screen.bg, screen.blink, false};
+  }
+  MarkCell(screen, screen.line, screen.column);
+  screen.column += static_cast<int>(run.size());
+  MarkCell(screen, screen.line, screen.column - 1);
+}
+
 }  // namespace
 
 Cell& CellAt(Screen& screen, int line, int column) {
-  return screen.cells[line - 1][column - 1];
+  return RowOf(screen.cells, line)[column - 1];
 }
 
 const Cell& CellAt(const Screen& screen, int line, int column) {
-  return screen.cells[line - 1][column - 1];
+  return RowOf(screen.cells, line)[column - 1];
 }
 
 void ScreenClear(Screen& screen) {
-  for (auto& row : screen.cells) row.fill(Blank(screen));
+  for (Row& row : screen.cells.stored) row.fill(Blank(screen));
   screen.line = 1;
   screen.column = 1;
   screen.scrollPending = false;
   screen.cleared = true;
-  screen.dirtyLines = kAllBits;
+  for (int line = 1; line <= kLines; ++line) MarkWholeLine(screen, line);
   screen.scrolls = 0;
 }
 
@@ -116,7 +163,9 @@ void ScreenSettle(Screen& screen) {
 }
 
 void ScreenWrite(Screen& screen, std::string_view text) {
-  for (const char character : text) {
+  const size_t run = PlainRun(screen, text);
+  StoreRun(screen, text.substr(0, run));
+  for (const char character : text.substr(run)) {
     ScreenSettle(screen);
     const auto byte = static_cast<uint8_t>(character);
     if (!ControlCode(screen, byte)) PutCharacter(screen, byte);
@@ -138,6 +187,10 @@ bool ScreenSetColours(Screen& screen, int foreground, int background) {
 }
 
 void ClearChanges(Screen& screen) {
+  // Only a dirty line has a span.
+  for (uint32_t lines = screen.dirtyLines; lines != 0; lines &= lines - 1) {
+    screen.dirtySpans[std::countr_zero(lines)] = Span{};
+  }
   screen.dirtyLines = 0;
   screen.scrolls = 0;
   screen.cleared = false;

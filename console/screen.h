@@ -19,8 +19,39 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
+/// The columns written on a line since the terminal was last brought up to date, from
+/// `from` to `to` (from 1); none when from > to.
+struct Span {
+  int from = kColumns + 1;
+  int to = 0;
+  bool operator==(const Span&) const = default;
+};
+
+using Row = std::array<Cell, kColumns>;
+
+/// The 25 lines of cells. A scroll of the print window turns its 24 rows round instead
+/// of moving them; line 25 stays where it is.
+struct Rows {
+  std::array<Row, kLines> stored{};
+  int top = 0;  // where line 1 is stored
+  bool operator==(const Rows&) const = default;
+};
+
+inline int StoredIndex(const Rows& rows, int line) {
+  if (line == kLines) return kLines - 1;
+  const int index = line - 1 + rows.top;
+  return index < kWindowLines ? index : index - kWindowLines;
+}
+
+/// The cells of a line (from 1).
+inline Row& RowOf(Rows& rows, int line) { return rows.stored[StoredIndex(rows, line)]; }
+inline const Row& RowOf(const Rows& rows, int line) { return rows.stored[StoredIndex(rows, line)]; }
+
+/// Lines 2 to 24 move up by one; the row that comes in as line 24 holds what line 1 held.
+inline void ScrollRows(Rows& rows) { rows.top = rows.top + 1 < kWindowLines ? rows.top + 1 : 0; }
+
 struct Screen {
-  std::array<std::array<Cell, kColumns>, kLines> cells{};  // [line-1][column-1]
+  Rows cells;
   int line = 1;
   int column = 1;
   bool scrollPending = false;
@@ -29,6 +60,7 @@ struct Screen {
   bool blink = false;
   // What changed since the terminal was last brought up to date.
   uint32_t dirtyLines = 0;  // bit n-1 for line n
+  std::array<Span, kLines> dirtySpans{};  // on each dirty line, where it changed
   int scrolls = 0;          // scrolls of the print window, in order, before the dirty lines
   bool cleared = false;     // a clear happened (the whole screen is dirty)
   int bells = 0;            // bell characters (7) written; the caller sounds them

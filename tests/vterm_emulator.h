@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "console/screen.h"
@@ -37,7 +38,7 @@ struct Emulator {
   Emulator(const Emulator&) = delete;
   Emulator& operator=(const Emulator&) = delete;
 
-  void Feed(const std::string& bytes) { vterm_input_write(vt, bytes.data(), bytes.size()); }
+  void Feed(std::string_view bytes) { vterm_input_write(vt, bytes.data(), bytes.size()); }
 
   VTermScreenCell CellAt(int line, int column) const {
     VTermScreenCell cell{};

@@ -56,7 +56,7 @@ void CheckModel(const Screen& screen, std::array<Cell, kColumns>& lastLine) {
   Check(screen.line >= 1 && screen.line <= kWindowLines);
   Check(screen.column >= 1 && screen.column <= kColumns);
   Check(!screen.scrollPending || (screen.line == kWindowLines && screen.column == 1));
-  const std::array<Cell, kColumns>& line25 = screen.cells[kLines - 1];
+  const std::array<Cell, kColumns>& line25 = RowOf(screen.cells, kLines);
   for (const Cell& cell : line25) Check(cell.unwritten && cell.ch == ' ' && cell == line25[0]);
   Check(line25 == lastLine || screen.cleared);
   lastLine = line25;
@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Emulator emulator;
   // As the program starts: the screen cleared in the colours in force.
   ScreenClear(screen);
-  std::array<Cell, kColumns> lastLine = screen.cells[kLines - 1];
+  std::array<Cell, kColumns> lastLine = RowOf(screen.cells, kLines);
   bool showCursor = false;
   emulator.Feed(Render(renderer, screen, showCursor));
   while (input.remaining_bytes() > 0) {

@@ -107,6 +107,35 @@ TEST(FormatFieldTest, TemplateRule) {
   }
 }
 
+// The way without strings takes only what it can make exactly as FormatField does.
+TEST(FormatWholeField, TakesTheWholeNumbersThatFitAndNothingElse) {
+  const std::string longTemplate(41, '#');
+  struct Case {
+    std::string fieldTemplate;
+    double value;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"######## ", 2, true},          {"######## ", 99999999, true},
+      {"####### ", -999999, true},     {"####### ", -0.0, true},
+      {"[####]", 42, true},            {std::string(16, '#'), 9999999999999998, true},
+      {"######## ", 123456789, false}, {"####### ", -1234567, false},
+      {"######## ", 2.5, false},       {"######## ", 0.4, false},
+      {std::string(17, '#'), 1e16, false},
+      {"######## ", std::numeric_limits<double>::infinity(), false},
+      {"######## ", std::nan(""), false},
+      {"total", 5, false},             {longTemplate, 5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fieldTemplate + " " + std::to_string(c.value));
+    FieldText field;
+    ASSERT_EQ(FormatWholeField(c.fieldTemplate, c.value, field), c.taken);
+    if (c.taken) {
+      EXPECT_EQ(std::string(field.View()), FormatField(c.fieldTemplate, c.value));
+    }
+  }
+}
+
 TEST_F(ConsoleTest, PrintRealWritesTheStandardFormAtThePosition) {
   PrintText("bound:");
   PrintReal(1234567);

@@ -23,7 +23,7 @@ struct Console {
   }
   std::string Write(std::string_view text, bool showCursor = false) {
     ScreenWrite(screen, text);
-    return Render(renderer, screen, showCursor);
+    return std::string(Render(renderer, screen, showCursor));
   }
   void Colours(int foreground, int background) { ScreenSetColours(screen, foreground, background); }
   TerminalCharset charset;  // without UTF-8, a terminal that takes the code page's bytes
@@ -198,7 +198,7 @@ TEST(Repaint, TrustsNoCursorStateOfTheTerminal) {
                    (wanted ? "shown" : "hidden"));
       Console console;
       console.Write("ab", shownBefore);
-      const std::string bytes = Repaint(console.renderer, console.screen, wanted);
+      const std::string bytes(Repaint(console.renderer, console.screen, wanted));
       EXPECT_EQ(bytes.substr(0, 6), "\x1b[?25l");
       EXPECT_EQ(bytes.ends_with("\x1b[?25h"), wanted);
       EXPECT_EQ(console.renderer.cursorVisible, wanted);

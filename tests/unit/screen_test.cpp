@@ -181,7 +181,7 @@ TEST(ScreenWrite, TabWritesBlanksToTheNextStop) {
   for (const TabCase& test : cases) {
     SCOPED_TRACE(test.column);
     Screen screen = ScreenAt(5, test.column);
-    for (auto& cell : screen.cells[4]) cell.ch = '#';
+    for (auto& cell : RowOf(screen.cells, 5)) cell.ch = '#';
     ScreenWrite(screen, "\t");
     EXPECT_EQ(screen.line, test.expectedLine);
     EXPECT_EQ(screen.column, test.expectedColumn);
@@ -244,12 +244,12 @@ TEST(ScreenWrite, ScrollMovesTheWindowAndBlanksLine24InTheColoursInForce) {
 
 TEST(ScreenWrite, Line25IsNeverWritten) {
   Screen screen = ScreenAt(1, 1);
-  const auto line25 = screen.cells[kLines - 1];
+  const auto line25 = RowOf(screen.cells, kLines);
   const std::string moves = "\x1f\x1f\x1f\x1c\x1d\x0b\t\r\n";
   for (int i = 0; i < 200; ++i) {
     ScreenWrite(screen, moves + std::string(static_cast<size_t>(i % 97), 'q') + "\x1f\x1f");
   }
-  EXPECT_EQ(screen.cells[kLines - 1], line25);
+  EXPECT_EQ(RowOf(screen.cells, kLines), line25);
   EXPECT_EQ(screen.dirtyLines & (1u << (kLines - 1)), 0u);
   EXPECT_LE(screen.line, kWindowLines);
 }
@@ -346,6 +346,61 @@ TEST(ChangeTracking, ScrollsMoveTheDirtyLinesUp) {
   ScreenWrite(screen, "\n\nc");
   EXPECT_EQ(screen.scrolls, 2);
   EXPECT_EQ(screen.dirtyLines, (1u << 2) | (1u << 22) | (1u << 23));
+}
+
+TEST(ChangeTracking, WritesMarkTheColumnsTheyWrote) {
+  Screen screen = ScreenAt(3, 70);
+  ScreenWrite(screen, "abc");
+  EXPECT_EQ(screen.dirtySpans[2], (Span{70, 72}));
+  screen.column = 79;
+  ScreenWrite(screen, "de\x1e\x1e" "f");  // e wraps to line 4, the moves go up to line 2
+  EXPECT_EQ(screen.dirtySpans[2], (Span{70, 80}));
+  EXPECT_EQ(screen.dirtySpans[3], Span{});
+  EXPECT_EQ(screen.dirtySpans[1], (Span{1, 1}));
+  EXPECT_EQ(screen.dirtySpans[0], Span{});
+}
+
+TEST(ChangeTracking, ScrollsMoveTheSpansWithTheirLines) {
+  Screen screen = ScreenAt(5, 10);
+  ScreenWrite(screen, "abc");
+  screen.line = 24;
+  ScreenWrite(screen, "\n\n");
+  EXPECT_EQ(screen.dirtySpans[2], (Span{10, 12}));
+  EXPECT_EQ(screen.dirtySpans[4], Span{});
+  EXPECT_EQ(screen.dirtySpans[22], (Span{1, kColumns}));  // each scroll brings in a blank line
+  EXPECT_EQ(screen.dirtySpans[23], (Span{1, kColumns}));
+  ClearChanges(screen);
+  for (const Span& span : screen.dirtySpans) EXPECT_EQ(span, Span{});
+}
+
+// Writing a text at once must leave the screen as writing its bytes one by one does.
+TEST(ChangeTracking, ATextWrittenWholeEqualsItsBytesWrittenOneByOne) {
+  const std::string texts[] = {"abc", std::string(9, 'x'), "ab\rcd", "a\x07" "b\tc", "xy\x1d\x1dz",
+                               std::string(85, 'w'), "ab\x0b" "cd", std::string(3, '\0')};
+  const int columns[] = {1, 72, 78, 79, 80};
+  for (const std::string& text : texts) {
+    for (int line : {1, 23, 24}) {
+      for (int column : columns) {
+        for (bool pending : {false, true}) {
+          if (pending && (line != 24 || column != 1)) continue;
+          SCOPED_TRACE(testing::Message() << "text of " << text.size() << " at " << line << ","
+                                          << column << (pending ? " pending" : ""));
+          Screen whole = ScreenAt(line, column, pending);
+          Screen bytes = whole;
+          ScreenWrite(whole, text);
+          for (char byte : text) ScreenWrite(bytes, std::string_view(&byte, 1));
+          EXPECT_EQ(whole.cells, bytes.cells);
+          EXPECT_EQ(whole.line, bytes.line);
+          EXPECT_EQ(whole.column, bytes.column);
+          EXPECT_EQ(whole.scrollPending, bytes.scrollPending);
+          EXPECT_EQ(whole.scrolls, bytes.scrolls);
+          EXPECT_EQ(whole.bells, bytes.bells);
+          EXPECT_EQ(whole.dirtyLines, bytes.dirtyLines);
+          EXPECT_EQ(whole.dirtySpans, bytes.dirtySpans);
+        }
+      }
+    }
+  }
 }
 
 TEST(ChangeTracking, ClearMarksEverythingAndForgetsScrolls) {
