@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/unit/table_fixtures.h"
+#include "tests/unit/tool_run.h"
 #include "tools/table_builder.h"
 
 namespace {
@@ -25,30 +26,6 @@ const std::vector<uint32_t>& FullPrimes() {
     return odd;
   }();
   return primes;
-}
-
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-ToolRun RunTool(const ScratchFolder& folder, const std::string& arguments) {
-  const char* tool = std::getenv("PRIMETABLE");
-  EXPECT_NE(tool, nullptr) << "PRIMETABLE names the tool";
-  if (tool == nullptr) return {};
-  const std::string outPath = folder.File("stdout.txt"), errPath = folder.File("stderr.txt");
-  const std::string command = "cd " + folder.path + " && " + tool + " " + arguments + " >" +
-                              outPath + " 2>" + errPath;
-  const int raw = std::system(command.c_str());
-  ToolRun run;
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  const std::vector<uint8_t> out = ReadBytes(outPath), err = ReadBytes(errPath);
-  run.out.assign(out.begin(), out.end());
-  run.err.assign(err.begin(), err.end());
-  std::filesystem::remove(outPath);
-  std::filesystem::remove(errPath);
-  return run;
 }
 
 // The lines of list from a to b, from the sieve.

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/unit/table_fixtures.h"
+#include "tests/unit/tool_run.h"
 #include "tools/sieve.h"
 #include "table/record_codec.h"
 #include "tools/table_builder.h"
@@ -259,29 +260,6 @@ TEST(CheckTable, RefusesAnEndPrimeOutsideItsBand) {
   CheckResult result = CheckTable(table);
   EXPECT_EQ(result.violation, Violation::kBand) << DescribeCheck(result);
   EXPECT_EQ(result.record, 2917u);
-}
-
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-ToolRun RunTool(const ScratchFolder& folder, const std::string& arguments) {
-  const char* tool = std::getenv("PRIMETABLE");
-  EXPECT_NE(tool, nullptr) << "PRIMETABLE names the tool";
-  if (tool == nullptr) return {};
-  std::string outPath = folder.File("stdout.txt"), errPath = folder.File("stderr.txt");
-  std::string command = std::string(tool) + " " + arguments + " >" + outPath + " 2>" + errPath;
-  int raw = std::system(command.c_str());
-  ToolRun run;
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  std::vector<uint8_t> out = ReadBytes(outPath), err = ReadBytes(errPath);
-  run.out.assign(out.begin(), out.end());
-  run.err.assign(err.begin(), err.end());
-  std::filesystem::remove(outPath);
-  std::filesystem::remove(errPath);
-  return run;
 }
 
 std::vector<std::string> FilesIn(const ScratchFolder& folder, const std::string& under = "") {
