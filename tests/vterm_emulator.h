@@ -26,6 +26,14 @@ struct Emulator {
         }
         return 1;
       };
+      c.damage = [](VTermRect rect, void* user) {
+        static_cast<Emulator*>(user)->Damage(rect);
+        return 1;
+      };
+      c.moverect = [](VTermRect dest, VTermRect src, void* user) {
+        static_cast<Emulator*>(user)->Move(dest, src);
+        return 1;
+      };
       return c;
     }();
     vterm_screen_set_callbacks(screen, &callbacks, this);
@@ -53,7 +61,34 @@ struct Emulator {
     return {pos.row + 1, pos.col + 1};
   }
 
+  /// The lines of the rectangle changed on the emulator's screen.
+  void Damage(VTermRect rect) {
+    for (int row = rect.start_row; row < rect.end_row; ++row) held[row] = -1;
+  }
+
+  /// Whole lines moved, as a scroll moves them, keep what they held; anything else is damage.
+  void Move(VTermRect dest, VTermRect src) {
+    if (dest.start_col != 0 || dest.end_col != kColumns) return Damage(dest);
+    const std::array<int, kLines> before = held;
+    for (int row = dest.start_row; row < dest.end_row; ++row) {
+      held[row] = before[row - dest.start_row + src.start_row];
+    }
+  }
+
+  /// For each line (from 0), the line whose content it holds since the last call, or -1
+  /// where it changed otherwise; then starts afresh.
+  std::array<int, kLines> TakeChanges() {
+    const std::array<int, kLines> changes = held;
+    for (int row = 0; row < kLines; ++row) held[row] = row;
+    return changes;
+  }
+
   VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
   bool cursorVisible = true;
+  std::array<int, kLines> held = [] {
+    std::array<int, kLines> rows{};
+    rows.fill(-1);
+    return rows;
+  }();
 };

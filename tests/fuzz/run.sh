@@ -5,8 +5,8 @@
 # build-fuzz/corpus/<target>. Every input that crashed, hung or ran out of memory is copied
 # into tests/fuzz/corpus/<target>/ as a regression input, and the run fails.
 # Usage: tests/fuzz/run.sh [seconds] [target...]   (targets: keys lineread screen table)
-# FUZZ_WORKERS: workers per target, e.g. "keys=2 screen=6" (default: the processors shared
-# out evenly, at least one each).
+# FUZZ_WORKERS: workers per target, e.g. "keys=2 screen=6" (default: lineread 1, keys 2,
+# table 4, and the screen the processors left over, at least one).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -20,13 +20,34 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DPRIMESEEK_FUZZ=ON \
   -DPRIMESEEK_TESTS=OFF -DPRIMESEEK_BENCH=OFF >/dev/null
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 
-workers_for() {
+named_workers() {
   local pair
   for pair in ${FUZZ_WORKERS:-}; do
     if [ "${pair%%=*}" = "$1" ]; then echo "${pair#*=}"; return; fi
   done
-  local share=$(( $(nproc) / ${#targets[@]} ))
-  echo $(( share > 0 ? share : 1 ))
+  case $1 in
+    lineread) echo 1 ;;
+    keys) echo 2 ;;
+    table) echo 4 ;;
+  esac
+}
+
+# The screen target is by far the slowest per input, so it gets what the others leave.
+workers_for() {
+  local named target left
+  named=$(named_workers "$1")
+  if [ -n "$named" ]; then echo "$named"; return; fi
+  left=$(nproc)
+  for target in "${targets[@]}"; do
+    named=$(named_workers "$target")
+    left=$(( left - ${named:-0} ))
+  done
+  echo $(( left > 0 ? left : 1 ))
+}
+
+# A screen input renders and checks after every step; beyond 1 KB it only repeats steps.
+max_len_for() {
+  if [ "$1" = screen ]; then echo 1024; else echo 8192; fi
 }
 
 pids=()
@@ -39,7 +60,7 @@ for target in "${targets[@]}"; do
   workers=$(workers_for "$target")
   echo "== fuzz_$target for ${seconds}s with $workers workers"
   "$build/tests/fuzz/fuzz_$target" -fork="$workers" -ignore_crashes=1 -ignore_timeouts=1 \
-    -ignore_ooms=1 -max_total_time="$seconds" -max_len=8192 -timeout=10 \
+    -ignore_ooms=1 -max_total_time="$seconds" -max_len="$(max_len_for "$target")" -timeout=10 \
     -artifact_prefix="$artifacts/" "$corpus" "tests/fuzz/corpus/$target" \
     >"$build/fuzz_$target.log" 2>&1 &
   pids+=($!)

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "console/codepage.h"
@@ -13,19 +14,23 @@
 #include "console/screen.h"
 #include "tests/vterm_emulator.h"
 
+// The checks below are not what is being explored: left out of coverage and comparison
+// tracing, they cost a fraction of the time.
+#define NOT_EXPLORED __attribute__((no_sanitize("coverage")))
+
 namespace {
 
-void Check(bool condition) {
+NOT_EXPLORED void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-bool IndexedAs(const VTermColor& colour, int index) {
+NOT_EXPLORED bool IndexedAs(const VTermColor& colour, int index) {
   return VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx == index;
 }
 
 // A blank laid by a clear or a scroll shows only its background; a written cell all of it.
-bool Shows(const Emulator& emulator, const CodePage& page, int line, int column,
-           const Cell& model) {
+NOT_EXPLORED bool Shows(const Emulator& emulator, const CodePage& page, int line, int column,
+                        const Cell& model) {
   const VTermScreenCell shown = emulator.CellAt(line, column);
   const char32_t point = shown.chars[0] == 0 ? U' ' : shown.chars[0];
   const char32_t expected = model.unwritten || model.ch == 0 ? U' ' : page.glyphs[model.ch];
@@ -35,13 +40,35 @@ bool Shows(const Emulator& emulator, const CodePage& page, int line, int column,
   return IndexedAs(shown.fg, foreground) && (shown.attrs.blink != 0) == model.blink;
 }
 
-void CheckShown(const Emulator& emulator, const CodePage& page, const Screen& screen,
-                bool showCursor) {
-  for (int line = 1; line <= kLines; ++line) {
-    for (int column = 1; column <= kColumns; ++column) {
-      Check(Shows(emulator, page, line, column, CellAt(screen, line, column)));
-    }
+// The model as the last check saw it. A line the emulator only moved since then still
+// matches the model's line it came from, so it is read back only where the model differs.
+struct LastCheck {
+  std::array<std::array<Cell, kColumns>, kLines> rows{};
+  bool done = false;
+};
+
+NOT_EXPLORED bool SameRow(const std::array<Cell, kColumns>& a, const std::array<Cell, kColumns>& b) {
+  return std::memcmp(a.data(), b.data(), sizeof a) == 0;
+}
+
+NOT_EXPLORED void CheckLine(const Emulator& emulator, const CodePage& page, const Screen& screen,
+                             int line) {
+  for (int column = 1; column <= kColumns; ++column) {
+    Check(Shows(emulator, page, line, column, CellAt(screen, line, column)));
   }
+}
+
+NOT_EXPLORED void CheckShown(Emulator& emulator, const CodePage& page, const Screen& screen,
+                             bool showCursor, LastCheck& last, bool everyLine) {
+  const std::array<int, kLines> held = emulator.TakeChanges();
+  everyLine = everyLine || !last.done;
+  for (int line = 1; line <= kLines; ++line) {
+    const int was = held[line - 1];
+    const bool same = was >= 0 && SameRow(screen.cells[line - 1], last.rows[was]);
+    if (everyLine || !same) CheckLine(emulator, page, screen, line);
+  }
+  last.rows = screen.cells;
+  last.done = true;
   Check(emulator.cursorVisible == showCursor);
   if (!showCursor) return;
   const auto [line, column] = emulator.Cursor();
@@ -52,13 +79,13 @@ void CheckShown(const Emulator& emulator, const CodePage& page, const Screen& sc
 
 // Line 25 is a row of blanks in one colour, which only a clear (since the last
 // rendering) can have changed.
-void CheckModel(const Screen& screen, std::array<Cell, kColumns>& lastLine) {
+NOT_EXPLORED void CheckModel(const Screen& screen, std::array<Cell, kColumns>& lastLine) {
   Check(screen.line >= 1 && screen.line <= kWindowLines);
   Check(screen.column >= 1 && screen.column <= kColumns);
   Check(!screen.scrollPending || (screen.line == kWindowLines && screen.column == 1));
   const std::array<Cell, kColumns>& line25 = RowOf(screen.cells, kLines);
   for (const Cell& cell : line25) Check(cell.unwritten && cell.ch == ' ' && cell == line25[0]);
-  Check(line25 == lastLine || screen.cleared);
+  Check(SameRow(line25, lastLine) || screen.cleared);
   lastLine = line25;
 }
 
@@ -112,6 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScreenClear(screen);
   std::array<Cell, kColumns> lastLine = RowOf(screen.cells, kLines);
   bool showCursor = false;
+  LastCheck last;
   emulator.Feed(Render(renderer, screen, showCursor));
   while (input.remaining_bytes() > 0) {
     switch (input.ConsumeIntegralInRange(0, 10)) {
@@ -129,14 +157,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 2:
         showCursor = input.ConsumeBool();
         emulator.Feed(Render(renderer, screen, showCursor));
-        CheckShown(emulator, page, screen, showCursor);
+        CheckShown(emulator, page, screen, showCursor, last, false);
         break;
       case 3: {
         // A resize may leave anything on the terminal; the repaint must put it right.
         emulator.Feed(Garbage(input.ConsumeRandomLengthString(60)));
         showCursor = input.ConsumeBool();
         emulator.Feed(Repaint(renderer, screen, showCursor));
-        CheckShown(emulator, page, screen, showCursor);
+        CheckShown(emulator, page, screen, showCursor, last, false);
         break;
       }
       case 4:
@@ -154,6 +182,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckModel(screen, lastLine);
   }
   emulator.Feed(Render(renderer, screen, showCursor));
-  CheckShown(emulator, page, screen, showCursor);
+  CheckShown(emulator, page, screen, showCursor, last, true);
   return 0;
 }
