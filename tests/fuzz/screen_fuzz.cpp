@@ -64,10 +64,10 @@ NOT_EXPLORED void CheckShown(Emulator& emulator, const CodePage& page, const Scr
   everyLine = everyLine || !last.done;
   for (int line = 1; line <= kLines; ++line) {
     const int was = held[line - 1];
-    const bool same = was >= 0 && SameRow(screen.cells[line - 1], last.rows[was]);
+    const bool same = was >= 0 && SameRow(RowOf(screen.cells, line), last.rows[was]);
     if (everyLine || !same) CheckLine(emulator, page, screen, line);
   }
-  last.rows = screen.cells;
+  for (int line = 1; line <= kLines; ++line) last.rows[line - 1] = RowOf(screen.cells, line);
   last.done = true;
   Check(emulator.cursorVisible == showCursor);
   if (!showCursor) return;
