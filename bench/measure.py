@@ -239,13 +239,36 @@ def idle_cost(args, program, folder):
         session.close()
 
 
+TONE_SECONDS = 0.8  # a tone is 0.247 s; the first one also loads the sound library
+
+
+def first_tone_then_memory(pty):
+    """Figure 4's start: the memory at the menu, then one wrong key, whose tone loads the
+    sound library once, then the memory after it, with the peak (VmHWM) set back to it."""
+    before = {"rss": pty.proc_field("status", "VmRSS"), "anon": pty.proc_field("status", "RssAnon")}
+    pty.send(b"3")
+    time.sleep(TONE_SECONDS)
+    pty.drain(0.02)
+    with open("/proc/%d/clear_refs" % pty.pid, "w") as refs:
+        refs.write("5")  # the peak from here on
+    return {"before_tone_rss": before["rss"], "before_tone_anon": before["anon"],
+            "start_rss": pty.proc_field("status", "VmRSS"),
+            "start_anon": pty.proc_field("status", "RssAnon")}
+
+
+def memory_at_end(pty, memory):
+    """The peak and the private memory once the listing's closing tone has sounded."""
+    time.sleep(TONE_SECONDS)
+    return dict(memory, peak_rss=pty.proc_field("status", "VmHWM"),
+                end_anon=pty.proc_field("status", "RssAnon"))
+
+
 def page_through(program, folder):
     """Figures 4 and 7: index 2, Enter at every prompt up to the end of the table."""
     session = Session(program, folder)
     pty = session.pty
     try:
-        startRss = pty.proc_field("status", "VmRSS")
-        startAnon = pty.proc_field("status", "RssAnon")
+        memory = first_tone_then_memory(pty)
         session.ask(MARKS.key_index, 2)
         mark = len(pty.out)
         started = time.perf_counter()
@@ -261,10 +284,8 @@ def page_through(program, folder):
             mark = end
             pty.send(b"\r")
         seconds = time.perf_counter() - started
-        return {"seconds": seconds, "pages": len(pageBytes) + 1, "bytes": len(pty.out),
-                "page_bytes": pageBytes, "start_rss": startRss, "start_anon": startAnon,
-                "peak_rss": pty.proc_field("status", "VmHWM"),
-                "end_anon": pty.proc_field("status", "RssAnon")}
+        return dict(memory_at_end(pty, memory), seconds=seconds, pages=len(pageBytes) + 1,
+                    bytes=len(pty.out), page_bytes=pageBytes)
     finally:
         session.close()
 
@@ -283,15 +304,12 @@ def small_table(args, folder):
     session = Session(args.program, folder)
     pty = session.pty
     try:
-        startRss = pty.proc_field("status", "VmRSS")
-        startAnon = pty.proc_field("status", "RssAnon")
+        memory = first_tone_then_memory(pty)
         session.ask(MARKS.key_index, 2)
         mark = len(pty.out)
         pty.send(b"\r")
         pty.wait_for(MARKS.menu_number, mark)
-        return {"start_rss": startRss, "start_anon": startAnon,
-                "peak_rss": pty.proc_field("status", "VmHWM"),
-                "end_anon": pty.proc_field("status", "RssAnon")}
+        return memory_at_end(pty, memory)
     finally:
         session.close()
 
@@ -626,10 +644,14 @@ def report_idle(table, idle, seconds):
 
 def report_memory(table, runs, small, smallSize):
     full = runs[-1]
+    table.add(4, "the first tone (the sound library, and what it loads here): RSS / private "
+                 "memory before and after", f"{full['before_tone_rss']} -> {full['start_rss']} kB"
+                 f" / {full['before_tone_anon']} -> {full['start_anon']} kB", "",
+              f"+{full['start_rss'] - full['before_tone_rss']} kB", "report", None)
     for name, run in (("full table, paged through", full),
                       (f"one-record table ({smallSize} bytes), listed", small)):
         growth = run["peak_rss"] - run["start_rss"]
-        table.add(4, f"{name}: RSS at the menu / peak (VmHWM)",
+        table.add(4, f"{name}: RSS at the menu after the first tone / peak (VmHWM) from there",
                   f"{run['start_rss']} kB / {run['peak_rss']} kB", "", f"+{growth} kB",
                   "<= +100 kB", growth <= 100 and smallSize == 256)
     table.add(4, "private memory (RssAnon) at the end, full / one-record",

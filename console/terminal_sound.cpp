@@ -35,6 +35,8 @@ struct Alsa {
   int (*drain)(Pcm*);
   int (*close)(Pcm*);
   int (*setErrorHandler)(ErrorHandler);
+  int (*freeConfig)();
+  void* library = nullptr;
 };
 constexpr int kStreamPlayback = 0;
 constexpr int kFormatS16Le = 2;
@@ -60,10 +62,21 @@ bool Find(void* library, const char* name, Function& function) {
   return function != nullptr;
 }
 
+// Where no device plays, the library and the configuration it read are of no more use,
+// and would hold some megabytes for the rest of the run.
+void UnloadAlsa(Alsa& alsa) {
+  if (alsa.library == nullptr) return;
+  if (alsa.freeConfig != nullptr) alsa.freeConfig();
+  dlclose(alsa.library);
+  alsa = Alsa{};
+}
+
 bool LoadAlsa(Alsa& alsa) {
   void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) return false;
-  return Find(library, "snd_pcm_open", alsa.open) &&
+  alsa.library = library;
+  return Find(library, "snd_config_update_free_global", alsa.freeConfig) &&
+         Find(library, "snd_pcm_open", alsa.open) &&
          Find(library, "snd_pcm_set_params", alsa.setParams) &&
          Find(library, "snd_pcm_writei", alsa.writei) &&
          Find(library, "snd_pcm_recover", alsa.recover) &&
@@ -80,25 +93,37 @@ bool Named(const char* variable) {
 // A tone played here would sound at a machine nobody sits at.
 bool RemoteSession() { return Named("SSH_CONNECTION") || Named("SSH_TTY"); }
 
+void CloseDevice() {
+  device.alsa.close(device.pcm);
+  device.pcm = nullptr;
+}
+
+void GiveUpDevice() {
+  device.state = Device::kUnavailable;
+  UnloadAlsa(device.alsa);
+}
+
 bool OpenDevice() {
   if (device.state == Device::kUntried) {
-    const bool loaded = !RemoteSession() && LoadAlsa(device.alsa);
-    if (loaded) device.alsa.setErrorHandler(Quiet);
-    device.state = loaded ? Device::kReady : Device::kUnavailable;
+    if (RemoteSession() || !LoadAlsa(device.alsa)) {
+      GiveUpDevice();
+      return false;
+    }
+    device.alsa.setErrorHandler(Quiet);
+    device.state = Device::kReady;
   }
   if (device.state != Device::kReady) return false;
   if (device.pcm != nullptr) return true;
   const Alsa& alsa = device.alsa;
   if (alsa.open(&device.pcm, "default", kStreamPlayback, 0) < 0) {
     device.pcm = nullptr;
-    device.state = Device::kUnavailable;
+    GiveUpDevice();
     return false;
   }
   if (alsa.setParams(device.pcm, kFormatS16Le, kAccessRwInterleaved, 1, kRate, 1,
                      kLatencyMicroseconds) < 0) {
-    alsa.close(device.pcm);
-    device.pcm = nullptr;
-    device.state = Device::kUnavailable;
+    CloseDevice();
+    GiveUpDevice();
     return false;
   }
   device.framesWritten = 0;
@@ -134,10 +159,6 @@ Clock::time_point SoundEnd() {
   return device.started + std::chrono::microseconds(device.framesWritten * 1000000 / kRate);
 }
 
-void CloseDevice() {
-  device.alsa.close(device.pcm);
-  device.pcm = nullptr;
-}
 
 }  // namespace
 
@@ -147,7 +168,7 @@ bool SoundTone() {
   const unsigned long count = NextTone(frames);
   if (!WriteFrames(frames.data(), count)) {
     CloseDevice();
-    device.state = Device::kUnavailable;
+    GiveUpDevice();
     return false;
   }
   device.framesWritten += count;

@@ -42,10 +42,10 @@ class ToneTest(unittest.TestCase):
         if ctypes.util.find_library("asound") is None:
             self.fail("the sound library libasound.so.2 (package libasound2) is needed")
 
-    def beep_in_menu(self, count, config, environment=None):
+    def beep_in_menu(self, count, config, environment=None, after_tones=None):
         """Runs primeseek, types count wrong keys at the menu (a tone each), then the break
-        key and a key, at which the menu ends. Returns the program, the folder and the
-        seconds from the keys to the end."""
+        key and a key, at which the menu ends; after_tones(program) is called before the
+        break. Returns the program, the folder and the seconds from the keys to the end."""
         folder = self.enterContext(tempfile.TemporaryDirectory())
         shutil.copyfile(table_path(), os.path.join(folder, "PR.999"))
         path = os.path.join(folder, "asound.conf")
@@ -60,6 +60,8 @@ class ToneTest(unittest.TestCase):
         start = time.monotonic()
         program.send(b"x" * count)
         time.sleep(0.15)
+        if after_tones is not None:
+            after_tones(program)
         program.send(b"\x1c")
         time.sleep(0.1)
         program.send(b"\r")
@@ -97,6 +99,14 @@ class ToneTest(unittest.TestCase):
                 self.assertAlmostEqual(frequency, TONE_HZ, delta=TONE_HZ * 0.01)
                 # The end waits until the last tone has sounded.
                 self.assertGreater(took, count * TONE_S - 0.02)
+
+    def test_the_sound_library_is_let_go_where_no_device_opens(self):
+        def library_gone(program):
+            with open("/proc/%d/maps" % program.pid) as maps:
+                loaded = sorted({line.split()[-1] for line in maps if "libasound" in line})
+            self.assertEqual(loaded, [], "still mapped after the device failed to open")
+        program, _, _ = self.beep_in_menu(3, NO_DEVICE, after_tones=library_gone)
+        self.assertEqual(program.out.count(b"\x07"), 3)
 
     def test_the_bell_rings_where_no_device_opens_the_session_is_remote_or_on_linux(self):
         cases = [("no device", NO_DEVICE, {}),
