@@ -21,13 +21,11 @@ struct Settings {
   const CodePage* page;
 };
 
-// The keyboard read afresh from the chunks that `feed` queues, up to the end of input.
-template <typename Feed>
-void StartReading(const Settings& settings, Feed feed) {
+// A fresh terminal with nothing queued, and a fresh keyboard reading it.
+void StartReading(const Settings& settings) {
   fake::Reset();
   ResetKeyboard();
   StartKeyboard(*settings.page, settings.utf8);
-  feed();
 }
 
 // Every key the keyboard decodes, into `keys`; the vector is kept from input to input.
@@ -83,11 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckDecoder(stream, settings);
   // A key decoded from the bytes at hand never changes when more bytes arrive.
   static std::vector<Key> whole;
-  StartReading(settings, [stream] {
-    if (!stream.empty()) fake::Feed(stream);
-  });
+  StartReading(settings);
+  if (!stream.empty()) fake::Feed(stream);
   TakeKeys(whole);
-  StartReading(settings, [stream, data] { FeedSplit(stream, data[0] >> 2); });
+  StartReading(settings);
+  FeedSplit(stream, data[0] >> 2);
   Check(DecodesAs(whole));
   return 0;
 }
