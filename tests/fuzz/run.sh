@@ -6,7 +6,7 @@
 # into tests/fuzz/corpus/<target>/ as a regression input, and the run fails.
 # Usage: tests/fuzz/run.sh [seconds] [target...]   (targets: keys lineread screen table)
 # FUZZ_WORKERS: workers per target, e.g. "keys=2 screen=6" (default: lineread 1, keys 2,
-# table 5, and the screen the processors left over, at least one).
+# table 4, and the screen the processors left over, at least one).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -28,7 +28,7 @@ named_workers() {
   case $1 in
     lineread) echo 1 ;;
     keys) echo 2 ;;
-    table) echo 5 ;;
+    table) echo 4 ;;
   esac
 }
 
