@@ -12,7 +12,6 @@
 namespace {
 
 struct FakeTerminal {
-  std::deque<std::string> chunks;
   int chunksRead = 0;
   int breakChunk = 0;
   std::string output;
@@ -69,11 +68,19 @@ FakeTerminal& Fake() {
   return fake;
 }
 
+// The chunks not read yet, apart from the rest: a reset keeps the queue's room, as the
+// fuzzers reset the terminal for every input.
+std::deque<std::string>& Chunks() {
+  static std::deque<std::string> chunks;
+  return chunks;
+}
+
 }  // namespace
 
 namespace fake {
 
 void Reset() {
+  Chunks().clear();
   Fake() = FakeTerminal{};
   TheCharset() = FakeCharset{};
   tonesPlayed = 0;
@@ -88,7 +95,7 @@ void UseCharset(std::string_view name, const std::map<char32_t, uint8_t>& upper)
 
 void SetBlinks(bool shown) { blinks = shown; }
 
-void Feed(std::string_view bytes) { Fake().chunks.emplace_back(bytes); }
+void Feed(std::string_view bytes) { Chunks().emplace_back(bytes); }
 void BreakOnChunk(int chunk) { Fake().breakChunk = chunk; }
 void Break() { breakPending = true; }
 
@@ -149,22 +156,21 @@ void Write(std::string_view bytes) {
 
 // Input that has run out is the end of input, except while a quiet time runs.
 Wake WaitInput(int timeoutMs, bool wakeOnBreak) {
-  FakeTerminal& fake = Fake();
   if (wakeOnBreak && breakPending) return Wake::kSignal;
-  if (!fake.chunks.empty()) return Wake::kInput;
+  if (!Chunks().empty()) return Wake::kInput;
   return timeoutMs >= 0 ? Wake::kTimeout : Wake::kClosed;
 }
 
 std::string ReadInput() {
   FakeTerminal& fake = Fake();
-  if (fake.chunks.empty()) return "";
-  std::string chunk = std::move(fake.chunks.front());
-  fake.chunks.pop_front();
+  if (Chunks().empty()) return "";
+  std::string chunk = std::move(Chunks().front());
+  Chunks().pop_front();
   if (++fake.chunksRead == fake.breakChunk) breakPending = true;
   return chunk;
 }
 
-void DiscardInput() { Fake().chunks.clear(); }
+void DiscardInput() { Chunks().clear(); }
 
 bool BreakPending() { return breakPending; }
 bool TakeBreak() { return breakPending.exchange(false); }

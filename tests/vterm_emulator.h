@@ -37,14 +37,23 @@ struct Emulator {
       return c;
     }();
     vterm_screen_set_callbacks(screen, &callbacks, this);
-    vterm_screen_reset(screen, 1);
-    // The terminal layer's start sequence: autowrap off, the print window as the scroll
-    // region, the cursor hidden.
-    Feed("\x1b[?7l\x1b[1;24r\x1b[?25l");
+    Reset();
   }
   ~Emulator() { vterm_free(vt); }
   Emulator(const Emulator&) = delete;
   Emulator& operator=(const Emulator&) = delete;
+
+  /// As if just made: a hard reset blanks every cell, then the terminal layer's start
+  /// sequence: autowrap off, the print window as the scroll region, the cursor hidden.
+  void Reset() {
+    // A reset keeps a sequence or a UTF-8 character begun: CAN and five continuation
+    // bytes end any, and a second reset blanks what they showed.
+    vterm_screen_reset(screen, 1);
+    Feed("\x18\x80\x80\x80\x80\x80");
+    vterm_screen_reset(screen, 1);
+    Feed("\x1b[?7l\x1b[1;24r\x1b[?25l");
+    held.fill(-1);
+  }
 
   void Feed(std::string_view bytes) { vterm_input_write(vt, bytes.data(), bytes.size()); }
 
@@ -52,6 +61,16 @@ struct Emulator {
     VTermScreenCell cell{};
     vterm_screen_get_cell(screen, VTermPos{line - 1, column - 1}, &cell);
     return cell;
+  }
+
+  /// The cells of a line (from 1), read into one array: the fuzzer reads whole lines
+  /// after every rendering.
+  void RowAt(int line, std::array<VTermScreenCell, kColumns>& cells) const {
+    for (int column = 0; column < kColumns; ++column) {
+      if (vterm_screen_get_cell(screen, VTermPos{line - 1, column}, &cells[column]) == 0) {
+        cells[column] = {};
+      }
+    }
   }
 
   /// The cursor as (line, column), both from 1.
@@ -86,9 +105,5 @@ struct Emulator {
   VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
   bool cursorVisible = true;
-  std::array<int, kLines> held = [] {
-    std::array<int, kLines> rows{};
-    rows.fill(-1);
-    return rows;
-  }();
+  std::array<int, kLines> held{};
 };

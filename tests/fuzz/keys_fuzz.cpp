@@ -3,7 +3,7 @@
 // sizes of the reads), then the bytes as the terminal sends them.
 #include <cstdint>
 #include <cstdlib>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/keyboard.h"
@@ -21,31 +21,39 @@ struct Settings {
   const CodePage* page;
 };
 
-// Every key the keyboard decodes from the chunks, up to the end of input.
-std::vector<Key> KeysOf(const std::vector<std::string>& chunks, const Settings& settings) {
+// A fresh terminal with nothing queued, and a fresh keyboard reading it.
+void StartReading(const Settings& settings) {
   fake::Reset();
   ResetKeyboard();
   StartKeyboard(*settings.page, settings.utf8);
-  for (const std::string& chunk : chunks) fake::Feed(chunk);
-  std::vector<Key> keys;
+}
+
+// Every key the keyboard decodes, into `keys`; the vector is kept from input to input.
+void TakeKeys(std::vector<Key>& keys) {
+  keys.clear();
   while (WaitKeyboard(false) == KeyEvent::kKey) keys.push_back(TakeKey());
   Check(CheckKeyboard() == KeyEvent::kClosed);
-  return keys;
+}
+
+// True when the keyboard decodes exactly `expected`, up to the end of input.
+bool DecodesAs(const std::vector<Key>& expected) {
+  for (const Key& key : expected) {
+    if (WaitKeyboard(false) != KeyEvent::kKey || TakeKey() != key) return false;
+  }
+  return WaitKeyboard(false) != KeyEvent::kKey && CheckKeyboard() == KeyEvent::kClosed;
 }
 
 // Reads of 1 to 16 bytes, their sizes drawn from the seed.
-std::vector<std::string> Split(const std::string& stream, uint32_t seed) {
-  std::vector<std::string> chunks;
+void FeedSplit(std::string_view stream, uint32_t seed) {
   uint32_t state = seed * 2654435761u + 1;
   for (size_t pos = 0; pos < stream.size();) {
     state ^= state << 13;
     state ^= state >> 17;
     state ^= state << 5;
     const size_t size = 1 + state % 16;
-    chunks.push_back(stream.substr(pos, size));
+    fake::Feed(stream.substr(pos, size));
     pos += size;
   }
-  return chunks;
 }
 
 // A printable ASCII byte, or any byte of a terminal that is not UTF-8, is its own key
@@ -69,11 +77,15 @@ void CheckDecoder(std::string_view stream, const Settings& settings) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const Settings settings{(data[0] & 1) != 0, &CodePageFor((data[0] & 2) != 0 ? 737 : 437)};
-  const std::string stream(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const std::string_view stream(reinterpret_cast<const char*>(data) + 1, size - 1);
   CheckDecoder(stream, settings);
   // A key decoded from the bytes at hand never changes when more bytes arrive.
-  const std::vector<std::string> whole = stream.empty() ? std::vector<std::string>{}
-                                                        : std::vector<std::string>{stream};
-  Check(KeysOf(Split(stream, data[0] >> 2), settings) == KeysOf(whole, settings));
+  static std::vector<Key> whole;
+  StartReading(settings);
+  if (!stream.empty()) fake::Feed(stream);
+  TakeKeys(whole);
+  StartReading(settings);
+  FeedSplit(stream, data[0] >> 2);
+  Check(DecodesAs(whole));
   return 0;
 }

@@ -14,24 +14,18 @@
 #include "console/screen.h"
 #include "tests/vterm_emulator.h"
 
-// The checks below are not what is being explored: left out of coverage and comparison
-// tracing, they cost a fraction of the time.
-#define NOT_EXPLORED __attribute__((no_sanitize("coverage")))
-
 namespace {
 
-NOT_EXPLORED void Check(bool condition) {
+void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-NOT_EXPLORED bool IndexedAs(const VTermColor& colour, int index) {
+bool IndexedAs(const VTermColor& colour, int index) {
   return VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx == index;
 }
 
 // A blank laid by a clear or a scroll shows only its background; a written cell all of it.
-NOT_EXPLORED bool Shows(const Emulator& emulator, const CodePage& page, int line, int column,
-                        const Cell& model) {
-  const VTermScreenCell shown = emulator.CellAt(line, column);
+bool Shows(const VTermScreenCell& shown, const CodePage& page, const Cell& model) {
   const char32_t point = shown.chars[0] == 0 ? U' ' : shown.chars[0];
   const char32_t expected = model.unwritten || model.ch == 0 ? U' ' : page.glyphs[model.ch];
   if (point != expected || !IndexedAs(shown.bg, kAnsiForPc[model.bg])) return false;
@@ -47,19 +41,19 @@ struct LastCheck {
   bool done = false;
 };
 
-NOT_EXPLORED bool SameRow(const std::array<Cell, kColumns>& a, const std::array<Cell, kColumns>& b) {
+bool SameRow(const std::array<Cell, kColumns>& a, const std::array<Cell, kColumns>& b) {
   return std::memcmp(a.data(), b.data(), sizeof a) == 0;
 }
 
-NOT_EXPLORED void CheckLine(const Emulator& emulator, const CodePage& page, const Screen& screen,
-                             int line) {
-  for (int column = 1; column <= kColumns; ++column) {
-    Check(Shows(emulator, page, line, column, CellAt(screen, line, column)));
-  }
+void CheckLine(const Emulator& emulator, const CodePage& page, const Screen& screen, int line) {
+  const Row& row = RowOf(screen.cells, line);
+  std::array<VTermScreenCell, kColumns> shown;
+  emulator.RowAt(line, shown);
+  for (int column = 0; column < kColumns; ++column) Check(Shows(shown[column], page, row[column]));
 }
 
-NOT_EXPLORED void CheckShown(Emulator& emulator, const CodePage& page, const Screen& screen,
-                             bool showCursor, LastCheck& last, bool everyLine) {
+void CheckShown(Emulator& emulator, const CodePage& page, const Screen& screen,
+                bool showCursor, LastCheck& last, bool everyLine) {
   const std::array<int, kLines> held = emulator.TakeChanges();
   everyLine = everyLine || !last.done;
   for (int line = 1; line <= kLines; ++line) {
@@ -79,7 +73,7 @@ NOT_EXPLORED void CheckShown(Emulator& emulator, const CodePage& page, const Scr
 
 // Line 25 is a row of blanks in one colour, which only a clear (since the last
 // rendering) can have changed.
-NOT_EXPLORED void CheckModel(const Screen& screen, std::array<Cell, kColumns>& lastLine) {
+void CheckModel(const Screen& screen, std::array<Cell, kColumns>& lastLine) {
   Check(screen.line >= 1 && screen.line <= kWindowLines);
   Check(screen.column >= 1 && screen.column <= kColumns);
   Check(!screen.scrollPending || (screen.line == kWindowLines && screen.column == 1));
@@ -108,8 +102,9 @@ void Print(Screen& screen, const std::string& text) {
   ScreenWrite(screen, text);
   if (text.size() > static_cast<size_t>(kColumns) || HasControlCode(text)) return;
   Check(column + static_cast<int>(text.size()) - 1 <= kColumns);
+  const Row& row = RowOf(screen.cells, line);
   for (size_t i = 0; i < text.size(); ++i) {
-    Check(CellAt(screen, line, column + static_cast<int>(i)).ch == static_cast<uint8_t>(text[i]));
+    Check(row[column - 1 + i].ch == static_cast<uint8_t>(text[i]));
   }
 }
 
@@ -134,7 +129,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Screen screen;
   Renderer renderer;
   renderer.codePage = &page;
-  Emulator emulator;
+  // One emulator for the run: a fresh one per input would cost more than the input.
+  static Emulator emulator;
+  emulator.Reset();
   // As the program starts: the screen cleared in the colours in force.
   ScreenClear(screen);
   std::array<Cell, kColumns> lastLine = RowOf(screen.cells, kLines);

@@ -135,5 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(IsTableReport(ReportText(report.error, report.location)));
   }
   CloseTable(table);
+  // Freed within the input: an input that leaves more allocations than it frees is run
+  // once more, to look for a leak.
+  theFile = TableFile{};
   return 0;
 }
