@@ -245,15 +245,15 @@ TONE_SECONDS = 0.8  # a tone is 0.247 s; the first one also loads the sound libr
 def first_tone_then_memory(pty):
     """Figure 4's start: the memory at the menu, then one wrong key, whose tone loads the
     sound library once, then the memory after it, with the peak (VmHWM) set back to it."""
-    before = {"rss": pty.proc_field("status", "VmRSS"), "anon": pty.proc_field("status", "RssAnon")}
+    memory = {"before_tone_rss": pty.proc_field("status", "VmRSS"),
+              "before_tone_anon": pty.proc_field("status", "RssAnon")}
     pty.send(b"3")
     time.sleep(TONE_SECONDS)
     pty.drain(0.02)
     with open("/proc/%d/clear_refs" % pty.pid, "w") as refs:
         refs.write("5")  # the peak from here on
-    return {"before_tone_rss": before["rss"], "before_tone_anon": before["anon"],
-            "start_rss": pty.proc_field("status", "VmRSS"),
-            "start_anon": pty.proc_field("status", "RssAnon")}
+    return dict(memory, start_rss=pty.proc_field("status", "VmRSS"),
+                start_anon=pty.proc_field("status", "RssAnon"))
 
 
 def memory_at_end(pty, memory):
