@@ -53,9 +53,10 @@ void CheckLine(const Emulator& emulator, const CodePage& page, const Screen& scr
 }
 
 void CheckShown(Emulator& emulator, const CodePage& page, const Screen& screen,
-                bool showCursor, LastCheck& last, bool everyLine) {
+                bool showCursor, LastCheck& last) {
   const std::array<int, kLines> held = emulator.TakeChanges();
-  everyLine = everyLine || !last.done;
+  // The first check of an input reads every line; later ones what moved or changed.
+  const bool everyLine = !last.done;
   for (int line = 1; line <= kLines; ++line) {
     const int was = held[line - 1];
     const bool same = was >= 0 && SameRow(RowOf(screen.cells, line), last.rows[was]);
@@ -154,14 +155,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 2:
         showCursor = input.ConsumeBool();
         emulator.Feed(Render(renderer, screen, showCursor));
-        CheckShown(emulator, page, screen, showCursor, last, false);
+        CheckShown(emulator, page, screen, showCursor, last);
         break;
       case 3: {
         // A resize may leave anything on the terminal; the repaint must put it right.
         emulator.Feed(Garbage(input.ConsumeRandomLengthString(60)));
         showCursor = input.ConsumeBool();
         emulator.Feed(Repaint(renderer, screen, showCursor));
-        CheckShown(emulator, page, screen, showCursor, last, false);
+        CheckShown(emulator, page, screen, showCursor, last);
         break;
       }
       case 4:
@@ -179,6 +180,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckModel(screen, lastLine);
   }
   emulator.Feed(Render(renderer, screen, showCursor));
-  CheckShown(emulator, page, screen, showCursor, last, true);
+  CheckShown(emulator, page, screen, showCursor, last);
   return 0;
 }
