@@ -249,13 +249,58 @@ void MoveTo(Renderer& renderer, const Screen& screen, int line, int column, std:
   if (renderer.line != line || renderer.column != column) Travel(renderer, screen, line, column, out);
 }
 
+// Written through rather than passed with a forward motion: up to three cells of one
+// byte each are shorter than "ESC [ n C".
+constexpr int kMostWrittenThrough = 3;
+
+// A written cell in the pen in force that is its own glyph: drawn, it is one byte and
+// the terminal shows it as the model has it.
+bool IsPlainInPen(const Renderer& renderer, const Cell& model) {
+  return model == WrittenCell(renderer, model.ch) && IsOwnGlyph(renderer, model.ch);
+}
+
+// The bulk of every field, drawn as the general loop would draw it with fewer checks:
+// plain cells in the pen in force from the cursor along its line. Cells that already
+// show are passed; before a cell to draw, up to three of them are written through, as
+// the cheapest motion would. Returns the column where the general loop goes on.
+int DrawPlainRun(Renderer& renderer, const Row& row, Row& shownRow, int line, Span span,
+                 std::string& out) {
+  const int start = renderer.column;
+  if (renderer.line != line || start == kColumnUnknown || start > span.from ||
+      span.from - start > kMostWrittenThrough) {
+    return span.from;
+  }
+  std::array<char, kColumns> text;
+  int passed = 0;      // cells that already show since the last one to draw
+  int drawnTo = start;  // the cells from start to before this are sent
+  int column = start;
+  for (; column <= span.to && column < kColumns; ++column) {
+    const Cell& model = row[column - 1];
+    if (!IsPlainInPen(renderer, model)) break;
+    text[column - start] = static_cast<char>(model.ch);
+    if (Matches(renderer, model, shownRow[column - 1])) {
+      if (++passed > kMostWrittenThrough) break;
+      continue;
+    }
+    // Outside the span the general loop draws nothing.
+    if (column < span.from) return span.from;
+    passed = 0;
+    drawnTo = column + 1;
+  }
+  out.append(text.data(), static_cast<size_t>(drawnTo - start));
+  std::copy(row.begin() + start - 1, row.begin() + drawnTo - 1, shownRow.begin() + start - 1);
+  renderer.column = drawnTo;
+  return std::max(column, span.from);
+}
+
 // The cells of one line from span.from to span.to that differ from what the terminal
-// shows. This loop runs for every cell that an operation wrote: most are drawn where the
-// cursor stands, in the pen in force, as their own glyph, and those checks stay inline.
+// shows. This loop runs for every cell that an operation wrote and DrawPlainRun did not
+// draw: most are drawn where the cursor stands, and those checks stay inline.
 void DrawSpan(Renderer& renderer, const Screen& screen, int line, Span span, std::string& out) {
   const Row& row = RowOf(screen.cells, line);
   Row& shownRow = RowOf(renderer.shown, line);
-  for (int column = span.from; column <= span.to; ++column) {
+  for (int column = DrawPlainRun(renderer, row, shownRow, line, span, out); column <= span.to;
+       ++column) {
     const Cell& model = row[column - 1];
     if (Matches(renderer, model, shownRow[column - 1])) continue;
     MoveTo(renderer, screen, line, column, out);
@@ -273,13 +318,25 @@ void DrawSpan(Renderer& renderer, const Screen& screen, int line, Span span, std
   }
 }
 
-// Only the cells written since the last update can differ from what the terminal shows;
-// after a clear of the terminal, every cell of the window can.
+// The lines drawn whole: after a clear of the terminal every line of the window, after
+// scrolls the lines they brought in where the terminal's blanks do not show the model's.
+uint32_t WholeLines(const Renderer& renderer, const Screen& screen, bool whole) {
+  if (whole) return kWindowBits;
+  const uint32_t blanked = screen.blankedLines & kWindowBits;
+  if (blanked == 0 || Matches(renderer, screen.scrollBlank, TerminalBlank(renderer))) return 0;
+  return blanked;
+}
+
+// Only the cells written since the last update, and the blanks of lines scrolled in, can
+// differ from what the terminal shows.
 void DrawLines(Renderer& renderer, const Screen& screen, bool whole, std::string& out) {
-  const uint32_t lines = whole ? kWindowBits : screen.dirtyLines & kWindowBits;
+  const uint32_t wholeLines = WholeLines(renderer, screen, whole);
+  const uint32_t lines = (screen.dirtyLines & kWindowBits) | wholeLines;
   for (uint32_t left = lines; left != 0; left &= left - 1) {
     const int line = std::countr_zero(left) + 1;
-    DrawSpan(renderer, screen, line, whole ? Span{1, kColumns} : screen.dirtySpans[line - 1], out);
+    const bool wholeLine = (wholeLines >> (line - 1) & 1u) != 0;
+    DrawSpan(renderer, screen, line, wholeLine ? Span{1, kColumns} : screen.dirtySpans[line - 1],
+             out);
   }
 }
 

@@ -27,18 +27,32 @@ Cell Blank(const Screen& screen) {
   return Cell{' ', screen.fg, screen.bg, screen.blink, true};
 }
 
+// Blank lines in two colours since the last update: the earlier ones are drawn whole.
+void KeepOneScrollBlank(Screen& screen, const Cell& blank) {
+  if (blank == screen.scrollBlank) return;
+  for (uint32_t lines = screen.blankedLines; lines != 0; lines &= lines - 1) {
+    MarkWholeLine(screen, std::countr_zero(lines) + 1);
+  }
+  screen.blankedLines = 0;
+  screen.scrollBlank = blank;
+}
+
 void Scroll(Screen& screen) {
   ScrollRows(screen.cells);
-  RowOf(screen.cells, kWindowLines).fill(Blank(screen));
+  const Cell blank = Blank(screen);
+  RowOf(screen.cells, kWindowLines).fill(blank);
   for (int line = 1; line < kWindowLines; ++line) {
     screen.dirtySpans[line - 1] = screen.dirtySpans[line];
   }
+  screen.dirtySpans[kWindowLines - 1] = Span{};
   screen.line = kWindowLines;
   screen.column = 1;
-  // The dirty lines move with their contents; line 25 stays where it is.
+  // The dirty and blank lines move with their contents; line 25 stays where it is.
   const uint32_t window = (screen.dirtyLines & kWindowBits) >> 1;
   screen.dirtyLines = (screen.dirtyLines & ~kWindowBits) | window;
-  MarkWholeLine(screen, kWindowLines);
+  screen.blankedLines >>= 1;
+  KeepOneScrollBlank(screen, blank);
+  screen.blankedLines |= LineBit(kWindowLines);
   ++screen.scrolls;
 }
 
@@ -154,6 +168,7 @@ void ScreenClear(Screen& screen) {
   screen.cleared = true;
   for (int line = 1; line <= kLines; ++line) MarkWholeLine(screen, line);
   screen.scrolls = 0;
+  screen.blankedLines = 0;
 }
 
 void ScreenSettle(Screen& screen) {
@@ -192,6 +207,7 @@ void ClearChanges(Screen& screen) {
     screen.dirtySpans[std::countr_zero(lines)] = Span{};
   }
   screen.dirtyLines = 0;
+  screen.blankedLines = 0;
   screen.scrolls = 0;
   screen.cleared = false;
 }

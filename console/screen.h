@@ -62,6 +62,10 @@ struct Screen {
   uint32_t dirtyLines = 0;  // bit n-1 for line n
   std::array<Span, kLines> dirtySpans{};  // on each dirty line, where it changed
   int scrolls = 0;          // scrolls of the print window, in order, before the dirty lines
+  // The lines that scrolls brought in blank, all of them `scrollBlank` where no dirty span
+  // says otherwise: one check tells whether the terminal's scroll blanks show them.
+  uint32_t blankedLines = 0;
+  Cell scrollBlank;
   bool cleared = false;     // a clear happened (the whole screen is dirty)
   int bells = 0;            // bell characters (7) written; the caller sounds them
 };

@@ -345,7 +345,8 @@ TEST(ChangeTracking, ScrollsMoveTheDirtyLinesUp) {
   screen.line = 24;
   ScreenWrite(screen, "\n\nc");
   EXPECT_EQ(screen.scrolls, 2);
-  EXPECT_EQ(screen.dirtyLines, (1u << 2) | (1u << 22) | (1u << 23));
+  EXPECT_EQ(screen.dirtyLines, (1u << 2) | (1u << 23));
+  EXPECT_EQ(screen.blankedLines, (1u << 22) | (1u << 23));  // each scroll brings in a blank line
 }
 
 TEST(ChangeTracking, WritesMarkTheColumnsTheyWrote) {
@@ -367,10 +368,24 @@ TEST(ChangeTracking, ScrollsMoveTheSpansWithTheirLines) {
   ScreenWrite(screen, "\n\n");
   EXPECT_EQ(screen.dirtySpans[2], (Span{10, 12}));
   EXPECT_EQ(screen.dirtySpans[4], Span{});
-  EXPECT_EQ(screen.dirtySpans[22], (Span{1, kColumns}));  // each scroll brings in a blank line
-  EXPECT_EQ(screen.dirtySpans[23], (Span{1, kColumns}));
+  EXPECT_EQ(screen.dirtySpans[22], Span{});  // blank lines, where nothing is written yet
+  EXPECT_EQ(screen.dirtySpans[23], Span{});
   ClearChanges(screen);
   for (const Span& span : screen.dirtySpans) EXPECT_EQ(span, Span{});
+  EXPECT_EQ(screen.blankedLines, 0u);
+}
+
+TEST(ChangeTracking, BlankLinesInTwoColoursAreDrawnWhole) {
+  Screen screen = ScreenAt(24, 1);
+  ScreenWrite(screen, "\n");
+  ASSERT_TRUE(ScreenSetColours(screen, 7, 4));
+  ScreenWrite(screen, "\n\nab");
+  // The line of the first blank is marked whole; the two of the second stay blank lines.
+  EXPECT_EQ(screen.blankedLines, (1u << 22) | (1u << 23));
+  EXPECT_EQ(screen.scrollBlank, (Cell{' ', 7, 4, false, true}));
+  EXPECT_EQ(screen.dirtyLines, (1u << 21) | (1u << 23));
+  EXPECT_EQ(screen.dirtySpans[21], (Span{1, kColumns}));
+  EXPECT_EQ(screen.dirtySpans[23], (Span{1, 2}));
 }
 
 // Writing a text at once must leave the screen as writing its bytes one by one does.
@@ -397,6 +412,7 @@ TEST(ChangeTracking, ATextWrittenWholeEqualsItsBytesWrittenOneByOne) {
           EXPECT_EQ(whole.bells, bytes.bells);
           EXPECT_EQ(whole.dirtyLines, bytes.dirtyLines);
           EXPECT_EQ(whole.dirtySpans, bytes.dirtySpans);
+          EXPECT_EQ(whole.blankedLines, bytes.blankedLines);
         }
       }
     }
@@ -412,7 +428,9 @@ TEST(ChangeTracking, ClearMarksEverythingAndForgetsScrolls) {
   EXPECT_EQ(screen.dirtyLines, (1u << kLines) - 1);
   ScreenWrite(screen, std::string(24, '\n'));
   EXPECT_EQ(screen.scrolls, 1);
-  EXPECT_EQ(screen.dirtyLines, (1u << kLines) - 1);  // line 25 keeps its mark
+  // Line 25 keeps its mark; the scroll brings line 24 in as a blank line.
+  EXPECT_EQ(screen.dirtyLines, ((1u << kLines) - 1) & ~(1u << 23));
+  EXPECT_EQ(screen.blankedLines, 1u << 23);
   screen.bells = 2;
   ClearChanges(screen);
   EXPECT_EQ(screen.dirtyLines, 0u);
