@@ -45,9 +45,14 @@ workers_for() {
   echo $(( left > 0 ? left : 1 ))
 }
 
-# A screen input renders and checks after every step; beyond 1 KB it only repeats steps.
+# A screen input renders and checks after every step, and a key input holds a few hundred
+# keys: beyond 1 KB either only repeats steps, and each input costs more. Corpus inputs grow
+# to the limit from run to run, which made a later run of the keys a third as fast.
 max_len_for() {
-  if [ "$1" = screen ]; then echo 1024; else echo 8192; fi
+  case $1 in
+    screen|keys) echo 1024 ;;
+    *) echo 8192 ;;
+  esac
 }
 
 pids=()
