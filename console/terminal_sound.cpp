@@ -159,7 +159,6 @@ Clock::time_point SoundEnd() {
   return device.started + std::chrono::microseconds(device.framesWritten * 1000000 / kRate);
 }
 
-
 }  // namespace
 
 bool SoundTone() {
