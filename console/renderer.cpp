@@ -259,6 +259,12 @@ bool IsPlainInPen(const Renderer& renderer, const Cell& model) {
   return model == WrittenCell(renderer, model.ch) && IsOwnGlyph(renderer, model.ch);
 }
 
+// Matches for a cell that IsPlainInPen, in fewer steps: its own glyph is its face.
+bool ShowsPlainCell(const Cell& model, const Cell& shown) {
+  return shown.ch == model.ch && shown.fg == model.fg && shown.bg == model.bg &&
+         shown.blink == model.blink && !(shown.unwritten && shown.blink);
+}
+
 // The bulk of every field, drawn as the general loop would draw it with fewer checks:
 // plain cells in the pen in force from the cursor along its line. Cells that already
 // show are passed; before a cell to draw, up to three of them are written through, as
@@ -278,7 +284,7 @@ int DrawPlainRun(Renderer& renderer, const Row& row, Row& shownRow, int line, Sp
     const Cell& model = row[column - 1];
     if (!IsPlainInPen(renderer, model)) break;
     text[column - start] = static_cast<char>(model.ch);
-    if (Matches(renderer, model, shownRow[column - 1])) {
+    if (ShowsPlainCell(model, shownRow[column - 1])) {
       if (++passed > kMostWrittenThrough) break;
       continue;
     }
@@ -293,14 +299,14 @@ int DrawPlainRun(Renderer& renderer, const Row& row, Row& shownRow, int line, Sp
   return std::max(column, span.from);
 }
 
-// The cells of one line from span.from to span.to that differ from what the terminal
-// shows. This loop runs for every cell that an operation wrote and DrawPlainRun did not
-// draw: most are drawn where the cursor stands, and those checks stay inline.
-void DrawSpan(Renderer& renderer, const Screen& screen, int line, Span span, std::string& out) {
+// The cells of one line from `from` to `to` that differ from what the terminal shows, in
+// any pen and glyph. Kept apart from the plain run, which most operations need alone, so
+// that their code stays in few cache lines.
+[[gnu::noinline]] void DrawCells(Renderer& renderer, const Screen& screen, int line, int from,
+                                 int to, std::string& out) {
   const Row& row = RowOf(screen.cells, line);
   Row& shownRow = RowOf(renderer.shown, line);
-  for (int column = DrawPlainRun(renderer, row, shownRow, line, span, out); column <= span.to;
-       ++column) {
+  for (int column = from; column <= to; ++column) {
     const Cell& model = row[column - 1];
     if (Matches(renderer, model, shownRow[column - 1])) continue;
     MoveTo(renderer, screen, line, column, out);
@@ -316,6 +322,13 @@ void DrawSpan(Renderer& renderer, const Screen& screen, int line, Span span, std
     shownRow[column - 1] = WrittenCell(renderer, face);
     renderer.column = column < kColumns ? column + 1 : kColumnUnknown;
   }
+}
+
+// The cells of one line from span.from to span.to that differ from what the terminal shows.
+void DrawSpan(Renderer& renderer, const Screen& screen, int line, Span span, std::string& out) {
+  const int column = DrawPlainRun(renderer, RowOf(screen.cells, line), RowOf(renderer.shown, line),
+                                  line, span, out);
+  if (column <= span.to) DrawCells(renderer, screen, line, column, span.to, out);
 }
 
 // The lines drawn whole: after a clear of the terminal every line of the window, after
