@@ -356,8 +356,8 @@ term::Wake PollInput(int timeoutMs, bool wakeOnBreak, const sigset_t* unblocked)
 }
 
 // The message that stands instead of the screen while the window is too small; sent
-// again only when the size changes.
-void ShowWindowProblem(int columns, int lines) {
+// again only when the size changes. Cold: kept out of the way of every write's own path.
+[[gnu::cold]] void ShowWindowProblem(int columns, int lines) {
   static int shownColumns = -1;
   static int shownLines = -1;
   if (problemShown && shownColumns == columns && shownLines == lines) return;
@@ -371,6 +371,9 @@ void ShowWindowProblem(int columns, int lines) {
   shownLines = lines;
   problemShown = true;
 }
+
+// After a retake, before the program's next output; cold as the window message.
+[[gnu::cold]] void SendStartSequence() { WriteAll(StartSequence()); }
 
 // The program's own write. It stops early when a retake or a resize came meanwhile: the
 // repaint that follows draws everything, and the rest would land on a changed screen.
@@ -441,7 +444,7 @@ void Write(std::string_view bytes) {
   std::lock_guard lock(writeMutex);
   // Given back: the screen is the shell's until the retake repaints it.
   if (hold != Hold::kTaken) return;
-  if (startPending.exchange(false)) WriteAll(StartSequence());
+  if (startPending.exchange(false)) SendStartSequence();
   // What was drawn for the old size is stale: the repaint after the resize draws it all.
   if (resizePending) return;
   if (const int columns = windowColumns, lines = windowLines;
