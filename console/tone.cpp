@@ -14,11 +14,13 @@ struct ToneQueue {
   std::condition_variable changed;
   int waiting = 0;
   bool sounding = false;
-  bool playerStarted = false;
+  // The player lives only while tones wait or sound: a second thread, even asleep, makes
+  // every write of the listing dearer (the file table is shared).
+  bool playerRunning = false;
   bool playerMissing = false;  // no thread could be started: tones are silent
 };
 
-// Never destroyed: the detached player waits on it until the process ends.
+// Never destroyed: a detached player may still hold it while the process ends.
 ToneQueue& Queue() {
   static ToneQueue* queue = new ToneQueue;
   return *queue;
@@ -27,8 +29,7 @@ ToneQueue& Queue() {
 void PlayQueuedTones() {
   ToneQueue& queue = Queue();
   std::unique_lock lock(queue.mutex);
-  for (;;) {
-    queue.changed.wait(lock, [&] { return queue.waiting > 0; });
+  while (queue.waiting > 0) {
     --queue.waiting;
     queue.sounding = true;
     lock.unlock();
@@ -43,6 +44,7 @@ void PlayQueuedTones() {
     queue.sounding = false;
     queue.changed.notify_all();
   }
+  queue.playerRunning = false;
 }
 
 }  // namespace
@@ -50,16 +52,17 @@ void PlayQueuedTones() {
 void QueueTone() {
   ToneQueue& queue = Queue();
   std::unique_lock lock(queue.mutex);
-  if (!queue.playerStarted) {
-    // Without a thread (a process limit, no memory for its stack) the run goes on silent.
-    queue.playerMissing = !term::StartThread(PlayQueuedTones);
-    queue.playerStarted = true;
-  }
   if (queue.playerMissing) return;
   // A full queue is no failure: the beep waits until the player takes a tone.
   queue.changed.wait(lock, [&] { return queue.waiting < kQueueLimit; });
   ++queue.waiting;
-  queue.changed.notify_all();
+  if (queue.playerRunning) return;
+  // Without a thread (a process limit, no memory for its stack) the run goes on silent.
+  queue.playerRunning = term::StartThread(PlayQueuedTones);
+  if (!queue.playerRunning) {
+    queue.playerMissing = true;
+    queue.waiting = 0;
+  }
 }
 
 void WaitForTones() {

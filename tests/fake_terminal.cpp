@@ -47,6 +47,7 @@ std::string Utf8Of(char32_t point) {
 // The tone thread counts here while the test thread reads.
 std::atomic<int> tonesPlayed{0};
 std::atomic<int> toneIdles{0};
+std::atomic<int> threadsRunning{0};
 std::atomic<bool> breakPending{false};
 bool blinks = true;
 
@@ -108,6 +109,7 @@ std::string TakeOutput() {
 int WriteCount() { return Fake().writes; }
 int TonesPlayed() { return tonesPlayed; }
 int ToneIdles() { return toneIdles; }
+int ThreadsRunning() { return threadsRunning; }
 
 void HoldTones(bool held) {
   std::lock_guard lock(Gate().mutex);
@@ -176,7 +178,11 @@ bool BreakPending() { return breakPending; }
 bool TakeBreak() { return breakPending.exchange(false); }
 
 bool StartThread(void (*body)()) {
-  std::thread(body).detach();
+  ++threadsRunning;
+  std::thread([body] {
+    body();
+    --threadsRunning;
+  }).detach();
   return true;
 }
 

@@ -35,6 +35,8 @@ int ToneIdles();
 void HoldTones(bool held);
 /// True once a held tone has started sounding.
 bool ToneSounding();
+/// Threads started through the terminal that have not ended yet.
+int ThreadsRunning();
 /// True once the terminal was given back.
 bool Restored();
 /// The cursor position that Restore was given.

@@ -17,6 +17,11 @@ void WaitUntilSounding() {
   while (!fake::ToneSounding()) std::this_thread::yield();
 }
 
+// The player sets itself as ended just before its thread returns.
+void WaitUntilNoThreadRuns() {
+  while (fake::ThreadsRunning() != 0) std::this_thread::yield();
+}
+
 TEST(ToneTest, BeepsReturnWhileTheirTonesStillWaitAndAllOfThemSound) {
   FreshConsole();
   fake::HoldTones(true);
@@ -67,6 +72,27 @@ TEST(ToneTest, ABeepBeyondThirtyTwoWaitingWaitsUntilThePlayerTakesOne) {
   EXPECT_TRUE(returned);
   WaitForTones();
   EXPECT_EQ(fake::TonesPlayed(), 1 + 32 + 1);
+}
+
+// No thread is left waiting for tones: beside the program's, it would make every write dearer.
+TEST(ToneTest, ThePlayerEndsWhenNoToneWaitsAndTheNextBeepStartsAnother) {
+  FreshConsole();
+  WaitUntilNoThreadRuns();
+  Beep();
+  Beep();
+  WaitForTones();
+  WaitUntilNoThreadRuns();
+  EXPECT_EQ(fake::TonesPlayed(), 2);
+  fake::HoldTones(true);
+  Beep();
+  WaitUntilSounding();
+  EXPECT_EQ(fake::ThreadsRunning(), 1);
+  Beep();  // queued behind the sounding tone: no second player
+  EXPECT_EQ(fake::ThreadsRunning(), 1);
+  fake::HoldTones(false);
+  WaitForTones();
+  WaitUntilNoThreadRuns();
+  EXPECT_EQ(fake::TonesPlayed(), 4);
 }
 
 TEST(ToneTest, SilencingDropsTheWaitingTones) {
