@@ -127,27 +127,24 @@ constexpr uint32_t kControlCodes = (1u << 7) | (1u << 9) | (1u << 10) | (1u << 1
 
 bool IsControlCode(uint8_t byte) { return byte < 32 && (kControlCodes >> byte & 1u) != 0; }
 
-// How many of the text's first bytes are characters that land on the current line
-// before column 80, where nothing but storing them happens.
-size_t PlainRun(const Screen& screen, std::string_view text) {
+// Stores the text's first characters that land on the current line before column 80,
+// where nothing but storing them happens, and returns how many: every field of the
+// listing is one. One loop that stops at a control code is also one that stays small.
+size_t StorePlainRun(Screen& screen, std::string_view text) {
   if (screen.scrollPending) return 0;
   const size_t room = std::min(text.size(), static_cast<size_t>(kColumns - screen.column));
+  Cell* cells = &CellAt(screen, screen.line, screen.column);
   size_t run = 0;
-  while (run < room && !IsControlCode(static_cast<uint8_t>(text[run]))) ++run;
-  return run;
-}
-
-// Stores a plain run at once: every field of the listing is one.
-void StoreRun(Screen& screen, std::string_view run) {
-  if (run.empty()) return;
-  Row& row = RowOf(screen.cells, screen.line);
-  for (size_t i = 0; i < run.size(); ++i) {
-    row[screen.column - 1 + i] =
-        Cell{static_cast<uint8_t>(run[i]), screen.fg, screen.bg, screen.blink, false};
+  for (; run < room; ++run) {
+    const auto byte = static_cast<uint8_t>(text[run]);
+    if (IsControlCode(byte)) break;
+    cells[run] = Cell{byte, screen.fg, screen.bg, screen.blink, false};
   }
+  if (run == 0) return 0;
   MarkCell(screen, screen.line, screen.column);
-  screen.column += static_cast<int>(run.size());
+  screen.column += static_cast<int>(run);
   MarkCell(screen, screen.line, screen.column - 1);
+  return run;
 }
 
 }  // namespace
@@ -178,8 +175,7 @@ void ScreenSettle(Screen& screen) {
 }
 
 void ScreenWrite(Screen& screen, std::string_view text) {
-  const size_t run = PlainRun(screen, text);
-  StoreRun(screen, text.substr(0, run));
+  const size_t run = StorePlainRun(screen, text);
   for (const char character : text.substr(run)) {
     ScreenSettle(screen);
     const auto byte = static_cast<uint8_t>(character);
