@@ -140,18 +140,24 @@ bool FormatWholeField(std::string_view fieldTemplate, double value, FieldText& f
   const double magnitude = std::fabs(value);
   if (!(magnitude < 1e16) || magnitude != std::floor(magnitude)) return false;
   if (fieldTemplate.size() > field.bytes.size()) return false;
+  // The digits from the last leftwards, then the sign: a short loop, run for every field.
   char number[kSignificantDigits + 1];
-  char* end = number;
-  if (value < 0) *end++ = '-';
-  end = std::to_chars(end, number + sizeof number, static_cast<uint64_t>(magnitude)).ptr;
-  const size_t length = static_cast<size_t>(end - number);
+  char* const end = number + sizeof number;
+  char* start = end;
+  auto rest = static_cast<uint64_t>(magnitude);
+  do {
+    *--start = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (value < 0) *--start = '-';
+  const auto length = static_cast<size_t>(end - start);
   const auto [runStart, runEnd] = DigitRun(fieldTemplate);
   if (length > runEnd - runStart) return false;
   // The template as it is, then its run: blanks, and the digits at its right end.
   char* bytes = field.bytes.data();
   std::copy(fieldTemplate.begin(), fieldTemplate.end(), bytes);
   std::fill(bytes + runStart, bytes + runEnd - length, ' ');
-  std::copy(number, end, bytes + runEnd - length);
+  std::copy(start, end, bytes + runEnd - length);
   field.size = fieldTemplate.size();
   return true;
 }
