@@ -103,6 +103,16 @@ class Session:
         self.pty.wait_for(MARKS.menu_number, mark)
         self.pty.drain(0.002)
 
+    def wait_tone_over(self, limit=2.0):
+        """Until the listing's closing tone has sounded: its player thread has ended.
+
+        Paging through a listing, a user hears no tone; a round of pages begun at once
+        after the last listing's end would count the player's thread, which makes every
+        write dearer."""
+        end = time.monotonic() + limit
+        while len(self.pty.threads()) > 1 and time.monotonic() < end:
+            time.sleep(0.01)
+
     def bounds(self):
         """LargestIndex from the index query's error line, LargestPrime from its listing."""
         self.ask(MARKS.key_index, 0)
@@ -486,6 +496,7 @@ def floor_scrolled_cpu(args, program, floor, folder, script, lastIndex):
             ours.append(oursNs / pages)
             floors.append(floorNs / pages)
             session.leave_listing()
+            session.wait_tone_over()
     finally:
         session.close()
         base.close()
