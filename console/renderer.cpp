@@ -265,22 +265,26 @@ bool ShowsPlainCell(const Cell& model, const Cell& shown) {
          shown.blink == model.blink && !(shown.unwritten && shown.blink);
 }
 
+// The cursor stands on the line at most three cells before the column: a plain run can
+// start there.
+bool WithinReach(const Renderer& renderer, int line, int column) {
+  return renderer.line == line && renderer.column != kColumnUnknown &&
+         renderer.column <= column && column - renderer.column <= kMostWrittenThrough;
+}
+
 // The bulk of every field, drawn as the general loop would draw it with fewer checks:
 // plain cells in the pen in force from the cursor along its line. Cells that already
 // show are passed; before a cell to draw, up to three of them are written through, as
 // the cheapest motion would. Returns the column where the general loop goes on.
 int DrawPlainRun(Renderer& renderer, const Row& row, Row& shownRow, int line, Span span,
                  std::string& out) {
+  if (!WithinReach(renderer, line, span.from)) return span.from;
   const int start = renderer.column;
-  if (renderer.line != line || start == kColumnUnknown || start > span.from ||
-      span.from - start > kMostWrittenThrough) {
-    return span.from;
-  }
   std::array<char, kColumns> text;
   int passed = 0;      // cells that already show since the last one to draw
   int drawnTo = start;  // the cells from start to before this are sent
   int column = start;
-  for (; column <= span.to && column < kColumns; ++column) {
+  for (; column <= span.to; ++column) {
     const Cell& model = row[column - 1];
     if (!IsPlainInPen(renderer, model)) break;
     text[column - start] = static_cast<char>(model.ch);
@@ -295,8 +299,21 @@ int DrawPlainRun(Renderer& renderer, const Row& row, Row& shownRow, int line, Sp
   }
   out.append(text.data(), static_cast<size_t>(drawnTo - start));
   std::copy(row.begin() + start - 1, row.begin() + drawnTo - 1, shownRow.begin() + start - 1);
-  renderer.column = drawnTo;
+  renderer.column = drawnTo <= kColumns ? drawnTo : kColumnUnknown;
   return std::max(column, span.from);
+}
+
+// Where the span's first cell is to be drawn as a plain glyph in another pen, or out of
+// the plain run's reach: the motion to it and its pen, as the general loop sends them.
+// The plain run then draws the field from there.
+void LeadIn(Renderer& renderer, const Screen& screen, int line, int column, std::string& out) {
+  const Cell& model = CellAt(screen, line, column);
+  if (model.unwritten || !IsOwnGlyph(renderer, model.ch)) return;
+  const Pen pen = PenFor(renderer, model);
+  if (IsPenInForce(renderer, pen) && WithinReach(renderer, line, column)) return;
+  if (Matches(renderer, model, RowOf(renderer.shown, line)[column - 1])) return;
+  MoveTo(renderer, screen, line, column, out);
+  if (!IsPenInForce(renderer, pen)) ChangePen(renderer, pen, out);
 }
 
 // The cells of one line from `from` to `to` that differ from what the terminal shows, in
@@ -326,6 +343,7 @@ int DrawPlainRun(Renderer& renderer, const Row& row, Row& shownRow, int line, Sp
 
 // The cells of one line from span.from to span.to that differ from what the terminal shows.
 void DrawSpan(Renderer& renderer, const Screen& screen, int line, Span span, std::string& out) {
+  LeadIn(renderer, screen, line, span.from, out);
   const int column = DrawPlainRun(renderer, RowOf(screen.cells, line), RowOf(renderer.shown, line),
                                   line, span, out);
   if (column <= span.to) DrawCells(renderer, screen, line, column, span.to, out);
