@@ -65,12 +65,9 @@ void NextLine(Screen& screen) {
   }
 }
 
-// Stores one character and moves on. After column 80 of line 24 the scroll is left
+// On from the character just stored. After column 80 of line 24 the scroll is left
 // pending; a byte that follows makes it first, so it is made at once after all.
-void PutCharacter(Screen& screen, uint8_t byte) {
-  CellAt(screen, screen.line, screen.column) =
-      Cell{byte, screen.fg, screen.bg, screen.blink, false};
-  MarkCell(screen, screen.line, screen.column);
+void MoveOn(Screen& screen) {
   if (screen.column < kColumns) {
     ++screen.column;
   } else if (screen.line < kWindowLines) {
@@ -79,6 +76,13 @@ void PutCharacter(Screen& screen, uint8_t byte) {
     screen.column = 1;
     screen.scrollPending = true;
   }
+}
+
+void PutCharacter(Screen& screen, uint8_t byte) {
+  CellAt(screen, screen.line, screen.column) =
+      Cell{byte, screen.fg, screen.bg, screen.blink, false};
+  MarkCell(screen, screen.line, screen.column);
+  MoveOn(screen);
 }
 
 void Tab(Screen& screen) {
@@ -127,12 +131,11 @@ constexpr uint32_t kControlCodes = (1u << 7) | (1u << 9) | (1u << 10) | (1u << 1
 
 bool IsControlCode(uint8_t byte) { return byte < 32 && (kControlCodes >> byte & 1u) != 0; }
 
-// Stores the text's first characters that land on the current line before column 80,
-// where nothing but storing them happens, and returns how many: every field of the
-// listing is one. One loop that stops at a control code is also one that stays small.
+// Stores the text's first characters that land on the current line, where nothing but
+// storing them happens, and returns how many: every field of the listing is one. One
+// loop that stops at a control code is also one that stays small.
 size_t StorePlainRun(Screen& screen, std::string_view text) {
-  if (screen.scrollPending) return 0;
-  const size_t room = std::min(text.size(), static_cast<size_t>(kColumns - screen.column));
+  const size_t room = std::min(text.size(), static_cast<size_t>(kColumns + 1 - screen.column));
   Cell* cells = &CellAt(screen, screen.line, screen.column);
   size_t run = 0;
   for (; run < room; ++run) {
@@ -142,8 +145,9 @@ size_t StorePlainRun(Screen& screen, std::string_view text) {
   }
   if (run == 0) return 0;
   MarkCell(screen, screen.line, screen.column);
-  screen.column += static_cast<int>(run);
-  MarkCell(screen, screen.line, screen.column - 1);
+  screen.column += static_cast<int>(run) - 1;
+  MarkCell(screen, screen.line, screen.column);
+  MoveOn(screen);
   return run;
 }
 
@@ -175,6 +179,9 @@ void ScreenSettle(Screen& screen) {
 }
 
 void ScreenWrite(Screen& screen, std::string_view text) {
+  if (text.empty()) return;
+  // Whatever the first byte is, a pending scroll is made before it.
+  ScreenSettle(screen);
   const size_t run = StorePlainRun(screen, text);
   for (const char character : text.substr(run)) {
     ScreenSettle(screen);
