@@ -86,7 +86,8 @@ class Session:
         digits = str(answer).encode()
         mark = len(self.pty.out)
         self.pty.send(digits)
-        self.pty.wait_for(digits, mark)
+        # Digit by digit: the last listing's closing bell may land between two echoes.
+        self.pty.wait_for_all([bytes([digit]) for digit in digits], mark)
         self.pty.drain(0.002)
 
     def enter_to_page(self):
@@ -124,7 +125,7 @@ class Session:
         mark = len(self.pty.out)
         digits = str(largestIndex).encode()
         self.pty.send(digits + b"\r")
-        at = self.pty.wait_for(digits, mark)
+        at = self.pty.wait_for_all([bytes([digit]) for digit in digits], mark)
         end = self.pty.wait_for(MARKS.menu_number, at)
         shown = numbers_in(self.pty.out[at:end])
         self.pty.drain(0.02)
@@ -232,10 +233,10 @@ def idle_over(pty, seconds):
 
 
 def idle_cost(args, program, folder):
-    """Figure 3: the menu's wait, then line input's wait, with the tone thread started."""
+    """Figure 3: the menu's wait, then line input's wait, after a tone has sounded."""
     session = Session(program, folder)
     try:
-        session.pty.send(b"3")  # a wrong key: one beep starts the tone thread
+        session.pty.send(b"3")  # a wrong key: one beep, whose player thread then ends
         time.sleep(0.6)
         session.pty.drain(0.02)
         menu = idle_over(session.pty, args.idle)
