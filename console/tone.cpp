@@ -14,8 +14,8 @@ struct ToneQueue {
   std::condition_variable changed;
   int waiting = 0;
   bool sounding = false;
-  // The player lives only while tones wait or sound: a second thread, even asleep, makes
-  // every write of the listing dearer (the file table is shared).
+  // The player lives only while tones wait or sound: beside the program's, a second
+  // thread, even asleep, made every write of the listing dearer.
   bool playerRunning = false;
   bool playerMissing = false;  // no thread could be started: tones are silent
 };
