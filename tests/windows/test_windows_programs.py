@@ -335,6 +335,9 @@ class WindowsProgramsTest(unittest.TestCase):
         pane.type("1")
         pane.wait_for_line(13, "DEiKTHS=")
         pane.type("7")
+        # Wine hands Ctrl-C to the control handler's thread, not to the input queue: a
+        # Ctrl-C typed before the program has read the key ahead of it can overtake it.
+        pane.wait_for_line(13, "DEiKTHS=7")
         pane.key("C-c")
         pane.wait_for_line(13, "DEiKTHS=7\u2665")
         pane.key("Enter")
