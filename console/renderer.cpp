@@ -306,12 +306,13 @@ int DrawPlainRun(Renderer& renderer, const Row& row, Row& shownRow, int line, Sp
 // Where the span's first cell is to be drawn as a plain glyph in another pen, or out of
 // the plain run's reach: the motion to it and its pen, as the general loop sends them.
 // The plain run then draws the field from there.
-void LeadIn(Renderer& renderer, const Screen& screen, int line, int column, std::string& out) {
-  const Cell& model = CellAt(screen, line, column);
+void LeadIn(Renderer& renderer, const Screen& screen, const Row& row, const Row& shownRow,
+            int line, int column, std::string& out) {
+  const Cell& model = row[column - 1];
   if (model.unwritten || !IsOwnGlyph(renderer, model.ch)) return;
   const Pen pen = PenFor(renderer, model);
   if (IsPenInForce(renderer, pen) && WithinReach(renderer, line, column)) return;
-  if (Matches(renderer, model, RowOf(renderer.shown, line)[column - 1])) return;
+  if (Matches(renderer, model, shownRow[column - 1])) return;
   MoveTo(renderer, screen, line, column, out);
   if (!IsPenInForce(renderer, pen)) ChangePen(renderer, pen, out);
 }
@@ -343,9 +344,10 @@ void LeadIn(Renderer& renderer, const Screen& screen, int line, int column, std:
 
 // The cells of one line from span.from to span.to that differ from what the terminal shows.
 void DrawSpan(Renderer& renderer, const Screen& screen, int line, Span span, std::string& out) {
-  LeadIn(renderer, screen, line, span.from, out);
-  const int column = DrawPlainRun(renderer, RowOf(screen.cells, line), RowOf(renderer.shown, line),
-                                  line, span, out);
+  const Row& row = RowOf(screen.cells, line);
+  Row& shownRow = RowOf(renderer.shown, line);
+  LeadIn(renderer, screen, row, shownRow, line, span.from, out);
+  const int column = DrawPlainRun(renderer, row, shownRow, line, span, out);
   if (column <= span.to) DrawCells(renderer, screen, line, column, span.to, out);
 }
 
