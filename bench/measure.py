@@ -86,9 +86,13 @@ class Session:
         digits = str(answer).encode()
         mark = len(self.pty.out)
         self.pty.send(digits)
-        # Digit by digit: the last listing's closing bell may land between two echoes.
-        self.pty.wait_for_all([bytes([digit]) for digit in digits], mark)
+        self.wait_for_echo(digits, mark)
         self.pty.drain(0.002)
+
+    def wait_for_echo(self, digits, mark):
+        """The typed digits' echo, digit by digit: the last listing's closing bell may land
+        between two of them. Returns the offset past the last."""
+        return self.pty.wait_for_all([bytes([digit]) for digit in digits], mark)
 
     def enter_to_page(self):
         """Enter, then the page up to the waiting continue prompt: (seconds, page bytes)."""
@@ -125,7 +129,7 @@ class Session:
         mark = len(self.pty.out)
         digits = str(largestIndex).encode()
         self.pty.send(digits + b"\r")
-        at = self.pty.wait_for_all([bytes([digit]) for digit in digits], mark)
+        at = self.wait_for_echo(digits, mark)
         end = self.pty.wait_for(MARKS.menu_number, at)
         shown = numbers_in(self.pty.out[at:end])
         self.pty.drain(0.02)
