@@ -19,6 +19,16 @@ Display& State() {
   return display;
 }
 
+// With a scroll pending the full row stays in view: an end from outside leaves the
+// cursor on the line below it, as the scroll would have.
+void NoteOutputPosition(const Screen& screen) {
+  if (screen.scrollPending) {
+    term::NoteCursor(kLines, 1);
+  } else {
+    term::NoteCursor(screen.line, screen.column);
+  }
+}
+
 // Hands what the operation changed to the terminal: one write, then the bells. After a
 // resize or a retake nothing shown is trusted: the whole screen is drawn again.
 void Flush() {
@@ -29,13 +39,24 @@ void Flush() {
                                      : Render(display.renderer, screen, display.cursorShown);
   if (!bytes.empty()) term::Write(bytes);
   for (; screen.bells > 0; --screen.bells) QueueTone();
-  // With a scroll pending the full row stays in view: an end from outside leaves the
-  // cursor on the line below it, as the scroll would have.
-  if (screen.scrollPending) {
-    term::NoteCursor(kLines, 1);
-  } else {
-    term::NoteCursor(screen.line, screen.column);
+  NoteOutputPosition(screen);
+}
+
+// Most operations of a listing: a text within the line, drawn from its own cells alone.
+bool WriteInLine(Display& display, std::string_view text) {
+  Screen& screen = display.screen;
+  const int line = screen.line;
+  const int from = screen.column;
+  if (display.cursorShown || !RendersInLine(display.renderer) ||
+      !ScreenWriteInLine(screen, text)) {
+    return false;
   }
+  const std::string_view bytes = term::TakeResize()
+                                     ? Repaint(display.renderer, screen, false)
+                                     : RenderInLine(display.renderer, screen, line, from, text);
+  if (!bytes.empty()) term::Write(bytes);
+  NoteOutputPosition(screen);
+  return true;
 }
 
 }  // namespace
@@ -60,6 +81,7 @@ void DisplayClear() {
 }
 
 void DisplayWrite(std::string_view text) {
+  if (WriteInLine(State(), text)) return;
   ScreenWrite(State().screen, text);
   Flush();
 }

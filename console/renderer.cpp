@@ -83,6 +83,12 @@ std::string_view GlyphOf(const Renderer& renderer, uint8_t face, GlyphRoom& room
   return {room.bytes.data(), size};
 }
 
+// Every byte of the text shows as itself.
+bool AreOwnGlyphs(const Renderer& renderer, std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [&renderer](char byte) { return IsOwnGlyph(renderer, static_cast<uint8_t>(byte)); });
+}
+
 // An unwritten blank shows only its background; a written cell shows everything.
 bool Matches(const Renderer& renderer, const Cell& model, const Cell& shown) {
   if (model.unwritten) {
@@ -448,4 +454,25 @@ std::string_view Repaint(Renderer& renderer, Screen& screen, bool showCursor) {
   PlaceCursor(renderer, screen, showCursor, out);
   ClearChanges(screen);
   return out;
+}
+
+std::string_view RenderInLine(Renderer& renderer, const Screen& screen, int line, int from,
+                              std::string_view text) {
+  const int to = from + static_cast<int>(text.size()) - 1;
+  if (renderer.line != line || renderer.column != from || !AreOwnGlyphs(renderer, text)) {
+    std::string& out = renderer.out;
+    out.clear();
+    DrawSpan(renderer, screen, line, Span{from, to}, out);
+    return out;
+  }
+  const Row& row = RowOf(screen.cells, line);
+  std::copy(row.begin() + from - 1, row.begin() + to, RowOf(renderer.shown, line).begin() + from - 1);
+  renderer.column = to < kColumns ? to + 1 : kColumnUnknown;
+  const Cell& first = row[from - 1];
+  const Pen pen{first.fg, first.bg, first.blink};
+  if (IsPenInForce(renderer, pen)) return text;
+  std::string& out = renderer.out;
+  out.clear();
+  ChangePen(renderer, pen, out);
+  return out.append(text);
 }

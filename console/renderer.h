@@ -31,3 +31,16 @@ std::string_view Render(Renderer& renderer, Screen& screen, bool showCursor);
 
 /// The bytes that repaint the whole screen, after a resize; valid as Render's.
 std::string_view Repaint(Renderer& renderer, Screen& screen, bool showCursor);
+
+/// Whether RenderInLine can bring the terminal up to date: it knows the terminal, and the
+/// cursor is hidden.
+inline bool RendersInLine(const Renderer& renderer) {
+  return renderer.known && !renderer.cursorVisible;
+}
+
+/// What brings the terminal up to date, the cursor staying hidden, after ScreenWriteInLine
+/// stored `text` on `line` from column `from`. Where the cursor stands there, the text
+/// itself, after the pen where it changes; the cells it rewrites as they were are sent
+/// too. Valid while the text is and until the renderer's next update.
+std::string_view RenderInLine(Renderer& renderer, const Screen& screen, int line, int from,
+                              std::string_view text);

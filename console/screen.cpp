@@ -190,6 +190,23 @@ void ScreenWrite(Screen& screen, std::string_view text) {
   }
 }
 
+bool ScreenWriteInLine(Screen& screen, std::string_view text) {
+  if (screen.scrollPending || text.empty() ||
+      text.size() > static_cast<size_t>(kColumns + 1 - screen.column)) {
+    return false;
+  }
+  for (const char character : text) {
+    if (IsControlCode(static_cast<uint8_t>(character))) return false;
+  }
+  Cell* cells = &CellAt(screen, screen.line, screen.column);
+  for (const char character : text) {
+    *cells++ = Cell{static_cast<uint8_t>(character), screen.fg, screen.bg, screen.blink, false};
+  }
+  screen.column += static_cast<int>(text.size()) - 1;
+  MoveOn(screen);
+  return true;
+}
+
 bool NeedsNewLine(const Screen& screen, size_t length) {
   if (length == 0 || length > static_cast<size_t>(kColumns)) return false;
   // A pending scroll keeps the output position at column 1: the text then fits.

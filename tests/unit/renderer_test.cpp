@@ -25,6 +25,13 @@ struct Console {
     ScreenWrite(screen, text);
     return std::string(Render(renderer, screen, showCursor));
   }
+  // As the display writes a text within the line, with the general path where it must.
+  std::string WriteInLine(std::string_view text) {
+    const int line = screen.line;
+    const int from = screen.column;
+    if (!RendersInLine(renderer) || !ScreenWriteInLine(screen, text)) return Write(text);
+    return std::string(RenderInLine(renderer, screen, line, from, text));
+  }
   void Colours(int foreground, int background) { ScreenSetColours(screen, foreground, background); }
   TerminalCharset charset;  // without UTF-8, a terminal that takes the code page's bytes
   Screen screen;
@@ -83,6 +90,34 @@ TEST(Render, BytesOfSmallSteps) {
     Console console;
     for (const std::string& text : test.before) console.Write(text);
     EXPECT_EQ(console.Write(test.text), test.expected);
+  }
+}
+
+TEST(RenderInLine, SendsTheTextAtTheCursorAndElseWhatRenderSends) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> before;  // written and rendered first
+    int foreground;
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"the text at the cursor", {"ab"}, 7, "cd", "cd"},
+      {"cells that show already are sent too", {"ab"}, 7, "c  ", "c  "},
+      {"the pen first where it changes", {"ab"}, 23, "cd", "\x1b[5mcd"},
+      {"up to column 80", {std::string(70, 'x')}, 7, std::string(10, 'y'), std::string(10, 'y')},
+      {"the cursor elsewhere: what Render sends", {"ab", "\x0b"}, 7, "abX", "X"},
+      {"after column 80 the cursor is not trusted", {std::string(80, 'x'), "\x1e"}, 7, "y",
+       "\ry"},
+      {"a glyph that is not its own byte", {"ab"}, 7, "\x80", "\xc3\x87"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    Console console;
+    for (const std::string& text : test.before) console.Write(text);
+    console.Colours(test.foreground, 0);
+    EXPECT_EQ(console.WriteInLine(test.text), test.expected);
+    EXPECT_EQ(console.renderer.shown, console.screen.cells);
   }
 }
 

@@ -419,6 +419,59 @@ TEST(ChangeTracking, ATextWrittenWholeEqualsItsBytesWrittenOneByOne) {
   }
 }
 
+TEST(ScreenWriteInLine, StoresAsScreenWriteAndNotesNoChange) {
+  const std::string texts[] = {"abc", "12345678 ", std::string(9, 'x'), std::string(80, 'w'),
+                               std::string("a\0b", 3), "\x1a\x80\xff"};
+  for (const std::string& text : texts) {
+    for (int line : {1, 23, 24}) {
+      for (int column : {1, 72, 80}) {
+        if (static_cast<int>(text.size()) > kColumns + 1 - column) continue;
+        SCOPED_TRACE(testing::Message() << "text of " << text.size() << " at " << line << ","
+                                        << column);
+        Screen inLine = ScreenAt(line, column);
+        Screen general = inLine;
+        ScreenSetColours(inLine, 30, 4);
+        ScreenSetColours(general, 30, 4);
+        ASSERT_TRUE(ScreenWriteInLine(inLine, text));
+        ScreenWrite(general, text);
+        EXPECT_EQ(inLine.cells, general.cells);
+        EXPECT_EQ(inLine.line, general.line);
+        EXPECT_EQ(inLine.column, general.column);
+        EXPECT_EQ(inLine.scrollPending, general.scrollPending);
+        EXPECT_EQ(inLine.dirtyLines, 0u);
+        EXPECT_EQ(inLine.scrolls, 0);
+      }
+    }
+  }
+}
+
+TEST(ScreenWriteInLine, RefusesWhatTheLineCannotTakeAndChangesNothing) {
+  struct Case {
+    const char* name;
+    int column;
+    bool pending;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"nothing", 1, false, ""},
+      {"past column 80", 75, false, "abcdefg"},
+      {"a pending scroll", 1, true, "a"},
+      {"a line end", 1, false, "ab\rc"},
+      {"a bell", 1, false, "ab\x07"},
+      {"a tab", 1, false, "\tx"},
+      {"a cursor motion", 1, false, "x\x1c"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    Screen screen = ScreenAt(24, test.column, test.pending);
+    const Screen before = screen;
+    EXPECT_FALSE(ScreenWriteInLine(screen, test.text));
+    EXPECT_EQ(screen.cells, before.cells);
+    EXPECT_EQ(screen.column, before.column);
+    EXPECT_EQ(screen.bells, 0);
+  }
+}
+
 TEST(ChangeTracking, ClearMarksEverythingAndForgetsScrolls) {
   Screen screen = ScreenAt(24, 1);
   ScreenWrite(screen, "\n\n\n");

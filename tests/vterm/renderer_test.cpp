@@ -229,6 +229,39 @@ TEST(RendererVterm, RandomOperationsShowAsTheModel) {
   }
 }
 
+// Texts written as the display writes them: within the line and with the cursor hidden,
+// drawn from their own cells alone; everything else as before.
+TEST(RendererVterm, TextsDrawnInLineShowAsTheModel) {
+  for (const int codePage : {437, 737}) {
+    SCOPED_TRACE(codePage);
+    std::mt19937 random(static_cast<unsigned>(codePage) + 1);
+    Harness harness(codePage);
+    ScreenClear(harness.screen);
+    harness.Render();
+    int inLine = 0;
+    for (int step = 0; step < 8000; ++step) {
+      Op op = RandomOp(random);
+      // Mostly the listing's kind of text: a few characters that fit the line.
+      if (!op.text.empty() && std::uniform_int_distribution<int>(0, 2)(random) != 0) {
+        op.text = op.text.substr(0, std::uniform_int_distribution<size_t>(1, 10)(random));
+      }
+      const int line = harness.screen.line;
+      const int from = harness.screen.column;
+      if (!op.text.empty() && !harness.shown && RendersInLine(harness.renderer) &&
+          ScreenWriteInLine(harness.screen, op.text)) {
+        harness.emulator.Feed(RenderInLine(harness.renderer, harness.screen, line, from, op.text));
+        ++inLine;
+      } else {
+        Apply(harness, op);
+        harness.Render(std::uniform_int_distribution<int>(0, 3)(random) == 0);
+      }
+      ExpectSame(harness);
+      if (::testing::Test::HasFailure()) FAIL() << "after step " << step;
+    }
+    EXPECT_GT(inLine, 1000);
+  }
+}
+
 TEST(RendererVterm, RenderingEveryFewOperationsShowsTheModel) {
   std::mt19937 random(99);
   Harness harness;
