@@ -99,9 +99,10 @@ std::string RoundedWholeDigits(const Decimal& decimal) {
 }
 
 // Where the template's run of "#" starts and ends. A template without "#" has a run of no
-// positions at its end, which no value fits.
+// positions at its end, which no value fits. Plain loops: a template is a few characters.
 std::pair<size_t, size_t> DigitRun(std::string_view fieldTemplate) {
-  const size_t runStart = std::min(fieldTemplate.find('#'), fieldTemplate.size());
+  size_t runStart = 0;
+  while (runStart < fieldTemplate.size() && fieldTemplate[runStart] != '#') ++runStart;
   size_t runEnd = runStart;
   while (runEnd < fieldTemplate.size() && fieldTemplate[runEnd] == '#') ++runEnd;
   return {runStart, runEnd};
@@ -138,26 +139,25 @@ std::optional<std::string> FormatField(std::string_view fieldTemplate, double va
 
 bool FormatWholeField(std::string_view fieldTemplate, double value, FieldText& field) {
   const double magnitude = std::fabs(value);
-  if (!(magnitude < 1e16) || magnitude != std::floor(magnitude)) return false;
-  if (fieldTemplate.size() > field.bytes.size()) return false;
-  // The digits from the last leftwards, then the sign: a short loop, run for every field.
-  char number[kSignificantDigits + 1];
-  char* const end = number + sizeof number;
-  char* start = end;
+  if (!(magnitude < 1e16) || fieldTemplate.size() > field.bytes.size()) return false;
+  // Below 10^16 a whole number converts both ways exactly, and nothing else does.
   auto rest = static_cast<uint64_t>(magnitude);
-  do {
-    *--start = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-  } while (rest != 0);
-  if (value < 0) *--start = '-';
-  const auto length = static_cast<size_t>(end - start);
+  if (static_cast<double>(rest) != magnitude) return false;
   const auto [runStart, runEnd] = DigitRun(fieldTemplate);
-  if (length > runEnd - runStart) return false;
-  // The template as it is, then its run: blanks, and the digits at its right end.
   char* bytes = field.bytes.data();
   std::copy(fieldTemplate.begin(), fieldTemplate.end(), bytes);
-  std::fill(bytes + runStart, bytes + runEnd - length, ' ');
-  std::copy(start, end, bytes + runEnd - length);
+  // The digits from the last leftwards at the run's right end, the sign, then blanks.
+  size_t at = runEnd;
+  do {
+    if (at == runStart) return false;
+    bytes[--at] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (value < 0) {
+    if (at == runStart) return false;
+    bytes[--at] = '-';
+  }
+  std::fill(bytes + runStart, bytes + at, ' ');
   field.size = fieldTemplate.size();
   return true;
 }

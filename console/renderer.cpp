@@ -85,9 +85,10 @@ std::string_view GlyphOf(const Renderer& renderer, uint8_t face, GlyphRoom& room
 
 // Every byte of the text shows as itself.
 bool AreOwnGlyphs(const Renderer& renderer, std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [&renderer](char byte) {
-    return IsOwnGlyph(renderer, static_cast<uint8_t>(byte));
-  });
+  for (const char byte : text) {
+    if (!IsOwnGlyph(renderer, static_cast<uint8_t>(byte))) return false;
+  }
+  return true;
 }
 
 // An unwritten blank shows only its background; a written cell shows everything.

@@ -81,6 +81,12 @@ std::atomic<int> cursorColumn{1};
 
 std::mutex writeMutex;  // a bell from the tone thread never lands inside a sequence
 
+// Clears a flag that a handler sets; a plain load first, since the flag is seldom set
+// and every operation asks.
+bool TakeFlag(std::atomic<bool>& flag) {
+  return flag.load(std::memory_order_relaxed) && flag.exchange(false);
+}
+
 // Fixed-size text for the signal paths: no allocation.
 struct FixedText {
   char bytes[112];
@@ -444,7 +450,7 @@ void Write(std::string_view bytes) {
   std::lock_guard lock(writeMutex);
   // Given back: the screen is the shell's until the retake repaints it.
   if (hold != Hold::kTaken) return;
-  if (startPending.exchange(false)) SendStartSequence();
+  if (TakeFlag(startPending)) SendStartSequence();
   // What was drawn for the old size is stale: the repaint after the resize draws it all.
   if (resizePending) return;
   if (const int columns = windowColumns, lines = windowLines;
@@ -453,7 +459,7 @@ void Write(std::string_view bytes) {
     return;
   }
   problemShown = false;
-  if (cancelPending.exchange(false)) WriteAll(&kCancel, 1);
+  if (TakeFlag(cancelPending)) WriteAll(&kCancel, 1);
   WriteFromProgram(bytes.data(), bytes.size());
 }
 
@@ -498,11 +504,11 @@ void DiscardInput() {
   }
 }
 
-bool TakeResize() { return resizePending.exchange(false); }
+bool TakeResize() { return TakeFlag(resizePending); }
 
 bool BreakPending() { return breakPending; }
 
-bool TakeBreak() { return breakPending.exchange(false); }
+bool TakeBreak() { return TakeFlag(breakPending); }
 
 bool StartThread(void (*body)()) {
   sigset_t all, previous;
@@ -531,8 +537,10 @@ void PlayTone() {
 void ToneIdle() { SoundIdle(); }
 
 void NoteCursor(int line, int column) {
-  cursorLine = line;
-  cursorColumn = column;
+  // Read only at the end and by the signal paths, never to order anything else: every
+  // operation notes it, so no fence.
+  cursorLine.store(line, std::memory_order_relaxed);
+  cursorColumn.store(column, std::memory_order_relaxed);
 }
 
 void Restore(int line, int column) {
