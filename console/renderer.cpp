@@ -458,12 +458,27 @@ std::string_view Repaint(Renderer& renderer, Screen& screen, bool showCursor) {
   return out;
 }
 
-std::string_view RenderInLine(Renderer& renderer, const Screen& screen, int line, int from,
+std::string_view RenderInLine(Renderer& renderer, Screen& screen, int line, int from,
                               std::string_view text) {
+  std::string& out = renderer.out;
+  out.clear();
   const int to = from + static_cast<int>(text.size()) - 1;
+  // The only change noted is a scroll made before the text: line 24 then comes in blank.
+  if (screen.scrolls != 0) {
+    ScrollTerminal(renderer, screen, out);
+    const bool redrawn = WholeLines(renderer, screen, false) != 0;
+    ClearChanges(screen);
+    if (redrawn) {
+      DrawSpan(renderer, screen, line, Span{1, kColumns}, out);
+      return out;
+    }
+  }
+  // Column 1 of the cursor's line is one byte away, as the cheapest motion finds.
+  if (renderer.line == line && from == 1 && renderer.column != 1) {
+    out += '\r';
+    renderer.column = 1;
+  }
   if (renderer.line != line || renderer.column != from || !AreOwnGlyphs(renderer, text)) {
-    std::string& out = renderer.out;
-    out.clear();
     DrawSpan(renderer, screen, line, Span{from, to}, out);
     return out;
   }
@@ -472,9 +487,7 @@ std::string_view RenderInLine(Renderer& renderer, const Screen& screen, int line
   renderer.column = to < kColumns ? to + 1 : kColumnUnknown;
   const Cell& first = row[from - 1];
   const Pen pen{first.fg, first.bg, first.blink};
-  if (IsPenInForce(renderer, pen)) return text;
-  std::string& out = renderer.out;
-  out.clear();
+  if (IsPenInForce(renderer, pen) && out.empty()) return text;
   ChangePen(renderer, pen, out);
   return out.append(text);
 }

@@ -39,8 +39,9 @@ inline bool RendersInLine(const Renderer& renderer) {
 }
 
 /// What brings the terminal up to date, the cursor staying hidden, after ScreenWriteInLine
-/// stored `text` on `line` from column `from`. Where the cursor stands there, the text
-/// itself, after the pen where it changes; the cells it rewrites as they were are sent
-/// too. Valid while the text is and until the renderer's next update.
-std::string_view RenderInLine(Renderer& renderer, const Screen& screen, int line, int from,
+/// stored `text` on `line` from column `from`: the scroll it made, if any, then, where the
+/// cursor stands on the line, the text itself, after the pen where it changes; the cells
+/// it rewrites as they were are sent too. Forgets the screen's changes. Valid while the
+/// text is and until the renderer's next update.
+std::string_view RenderInLine(Renderer& renderer, Screen& screen, int line, int from,
                               std::string_view text);

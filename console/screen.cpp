@@ -191,13 +191,14 @@ void ScreenWrite(Screen& screen, std::string_view text) {
 }
 
 bool ScreenWriteInLine(Screen& screen, std::string_view text) {
-  if (screen.scrollPending || text.empty() ||
-      text.size() > static_cast<size_t>(kColumns + 1 - screen.column)) {
+  // A pending scroll keeps the output position at column 1, where every text fits.
+  if (text.empty() || text.size() > static_cast<size_t>(kColumns + 1 - screen.column)) {
     return false;
   }
   for (const char character : text) {
     if (IsControlCode(static_cast<uint8_t>(character))) return false;
   }
+  ScreenSettle(screen);
   Cell* cells = &CellAt(screen, screen.line, screen.column);
   for (const char character : text) {
     *cells++ = Cell{static_cast<uint8_t>(character), screen.fg, screen.bg, screen.blink, false};

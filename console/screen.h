@@ -80,9 +80,10 @@ void ScreenClear(Screen& screen);
 /// The core writer: bytes one by one with wrap, pending scroll and control codes.
 void ScreenWrite(Screen& screen, std::string_view text);
 
-/// ScreenWrite for a text of characters alone that lands on the current line, between two
-/// updates of the terminal: notes no change, since the caller draws the text at once.
-/// False, with nothing done, for any other text.
+/// ScreenWrite for a text of characters alone that lands on one line, between two updates
+/// of the terminal. A pending scroll is made and noted first, as ScreenWrite makes it; the
+/// text's cells are not noted, since the caller draws them at once. False, with nothing
+/// done, for any other text.
 bool ScreenWriteInLine(Screen& screen, std::string_view text);
 
 /// Makes a pending scroll now (the output position is then line 24, column 1).

@@ -458,7 +458,7 @@ void Write(std::string_view bytes) {
     ShowWindowProblem(columns, lines);
     return;
   }
-  problemShown = false;
+  if (problemShown.load(std::memory_order_relaxed)) problemShown = false;
   if (TakeFlag(cancelPending)) WriteAll(&kCancel, 1);
   WriteFromProgram(bytes.data(), bytes.size());
 }

@@ -106,10 +106,8 @@ TEST(RenderInLine, SendsTheTextAtTheCursorAndElseWhatRenderSends) {
       {"cells that show already are sent too", {"ab"}, 7, "c  ", "c  "},
       {"the pen first where it changes", {"ab"}, 23, "cd", "\x1b[5mcd"},
       {"up to column 80", {std::string(70, 'x')}, 7, std::string(10, 'y'), std::string(10, 'y')},
-      {"the cursor elsewhere: what Render sends", {"ab", "\x0b"}, 7, "abX", "X"},
-      {"after column 80 the cursor is not trusted", {std::string(80, 'x'), "\x1e"}, 7, "y",
-       "\ry"},
-      {"a glyph that is not its own byte", {"ab"}, 7, "\x80", "\xc3\x87"},
+      {"column 1 of the line by a carriage return", {"ab", "\x0b"}, 7, "abX", "\rabX"},
+      {"column 1 after column 80", {std::string(80, 'x'), "\x1e"}, 7, "y", "\ry"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
@@ -118,6 +116,38 @@ TEST(RenderInLine, SendsTheTextAtTheCursorAndElseWhatRenderSends) {
     console.Colours(test.foreground, 0);
     EXPECT_EQ(console.WriteInLine(test.text), test.expected);
     EXPECT_EQ(console.renderer.shown, console.screen.cells);
+  }
+}
+
+TEST(RenderInLine, ElseSendsWhatRenderSends) {
+  const std::string lastLine(23, '\n');
+  const std::string fullRow(80, 'z');
+  struct Case {
+    const char* name;
+    std::vector<std::string> before;  // written and rendered first
+    int background;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"the cursor elsewhere on the line", {"xab", "\x0b\x1c"}, 0, "abX"},
+      {"the cursor on another line", {"ab", "\r\r"}, 0, "cd"},
+      {"a glyph that is not its own byte", {"ab"}, 0, "\x80"},
+      {"a pending scroll first", {lastLine, fullRow}, 0, "w"},
+      {"a scroll whose blank line needs drawing", {lastLine, fullRow}, 1, "w"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    Console inLine;
+    Console general;
+    for (const std::string& text : test.before) {
+      inLine.Write(text);
+      general.Write(text);
+    }
+    inLine.Colours(7, test.background);
+    general.Colours(7, test.background);
+    EXPECT_EQ(inLine.WriteInLine(test.text), general.Write(test.text));
+    EXPECT_EQ(inLine.renderer.shown, general.renderer.shown);
+    EXPECT_EQ(inLine.screen.scrolls, 0);
   }
 }
 

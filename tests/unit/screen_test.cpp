@@ -419,27 +419,31 @@ TEST(ChangeTracking, ATextWrittenWholeEqualsItsBytesWrittenOneByOne) {
   }
 }
 
-TEST(ScreenWriteInLine, StoresAsScreenWriteAndNotesNoChange) {
+TEST(ScreenWriteInLine, StoresAsScreenWriteAndNotesOnlyAScroll) {
   const std::string texts[] = {"abc", "12345678 ", std::string(9, 'x'), std::string(80, 'w'),
                                std::string("a\0b", 3), "\x1a\x80\xff"};
   for (const std::string& text : texts) {
     for (int line : {1, 23, 24}) {
       for (int column : {1, 72, 80}) {
-        if (static_cast<int>(text.size()) > kColumns + 1 - column) continue;
-        SCOPED_TRACE(testing::Message() << "text of " << text.size() << " at " << line << ","
-                                        << column);
-        Screen inLine = ScreenAt(line, column);
-        Screen general = inLine;
-        ScreenSetColours(inLine, 30, 4);
-        ScreenSetColours(general, 30, 4);
-        ASSERT_TRUE(ScreenWriteInLine(inLine, text));
-        ScreenWrite(general, text);
-        EXPECT_EQ(inLine.cells, general.cells);
-        EXPECT_EQ(inLine.line, general.line);
-        EXPECT_EQ(inLine.column, general.column);
-        EXPECT_EQ(inLine.scrollPending, general.scrollPending);
-        EXPECT_EQ(inLine.dirtyLines, 0u);
-        EXPECT_EQ(inLine.scrolls, 0);
+        for (bool pending : {false, true}) {
+          if (pending && (line != 24 || column != 1)) continue;
+          if (static_cast<int>(text.size()) > kColumns + 1 - column) continue;
+          SCOPED_TRACE(testing::Message() << "text of " << text.size() << " at " << line << ","
+                                          << column << (pending ? " pending" : ""));
+          Screen inLine = ScreenAt(line, column, pending);
+          Screen general = inLine;
+          ScreenSetColours(inLine, 30, 4);
+          ScreenSetColours(general, 30, 4);
+          ASSERT_TRUE(ScreenWriteInLine(inLine, text));
+          ScreenWrite(general, text);
+          EXPECT_EQ(inLine.cells, general.cells);
+          EXPECT_EQ(inLine.line, general.line);
+          EXPECT_EQ(inLine.column, general.column);
+          EXPECT_EQ(inLine.scrollPending, general.scrollPending);
+          EXPECT_EQ(inLine.scrolls, general.scrolls);
+          EXPECT_EQ(inLine.blankedLines, general.blankedLines);
+          EXPECT_EQ(inLine.dirtyLines, 0u);
+        }
       }
     }
   }
@@ -455,7 +459,6 @@ TEST(ScreenWriteInLine, RefusesWhatTheLineCannotTakeAndChangesNothing) {
   const Case cases[] = {
       {"nothing", 1, false, ""},
       {"past column 80", 75, false, "abcdefg"},
-      {"a pending scroll", 1, true, "a"},
       {"a line end", 1, false, "ab\rc"},
       {"a bell", 1, false, "ab\x07"},
       {"a tab", 1, false, "\tx"},
