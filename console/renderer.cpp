@@ -483,7 +483,8 @@ std::string_view RenderInLine(Renderer& renderer, Screen& screen, int line, int 
     return out;
   }
   const Row& row = RowOf(screen.cells, line);
-  std::copy(row.begin() + from - 1, row.begin() + to, RowOf(renderer.shown, line).begin() + from - 1);
+  Row& shownRow = RowOf(renderer.shown, line);
+  std::copy(row.begin() + from - 1, row.begin() + to, shownRow.begin() + from - 1);
   renderer.column = to < kColumns ? to + 1 : kColumnUnknown;
   const Cell& first = row[from - 1];
   const Pen pen{first.fg, first.bg, first.blink};
