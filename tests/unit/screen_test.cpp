@@ -1,6 +1,8 @@
 #include "console/screen.h"
 
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -388,33 +390,48 @@ TEST(ChangeTracking, BlankLinesInTwoColoursAreDrawnWhole) {
   EXPECT_EQ(screen.dirtySpans[23], (Span{1, 2}));
 }
 
+// The output positions a text is written from: lines 1, 23 and 24 at the given columns, and
+// line 24 with a scroll pending.
+struct Start {
+  int line;
+  int column;
+  bool pending;
+};
+
+std::vector<Start> StartsAt(std::initializer_list<int> columns) {
+  std::vector<Start> starts{{24, 1, true}};
+  for (int line : {1, 23, 24}) {
+    for (int column : columns) starts.push_back({line, column, false});
+  }
+  return starts;
+}
+
+// What a written text leaves besides its change notes: cells, output position, scrolls.
+void ExpectSameOutcome(const Screen& actual, const Screen& expected) {
+  EXPECT_EQ(actual.cells, expected.cells);
+  EXPECT_EQ(actual.line, expected.line);
+  EXPECT_EQ(actual.column, expected.column);
+  EXPECT_EQ(actual.scrollPending, expected.scrollPending);
+  EXPECT_EQ(actual.scrolls, expected.scrolls);
+  EXPECT_EQ(actual.blankedLines, expected.blankedLines);
+}
+
 // Writing a text at once must leave the screen as writing its bytes one by one does.
 TEST(ChangeTracking, ATextWrittenWholeEqualsItsBytesWrittenOneByOne) {
   const std::string texts[] = {"abc", std::string(9, 'x'), "ab\rcd", "a\x07" "b\tc", "xy\x1d\x1dz",
                                std::string(85, 'w'), "ab\x0b" "cd", std::string(3, '\0')};
-  const int columns[] = {1, 72, 78, 79, 80};
   for (const std::string& text : texts) {
-    for (int line : {1, 23, 24}) {
-      for (int column : columns) {
-        for (bool pending : {false, true}) {
-          if (pending && (line != 24 || column != 1)) continue;
-          SCOPED_TRACE(testing::Message() << "text of " << text.size() << " at " << line << ","
-                                          << column << (pending ? " pending" : ""));
-          Screen whole = ScreenAt(line, column, pending);
-          Screen bytes = whole;
-          ScreenWrite(whole, text);
-          for (char byte : text) ScreenWrite(bytes, std::string_view(&byte, 1));
-          EXPECT_EQ(whole.cells, bytes.cells);
-          EXPECT_EQ(whole.line, bytes.line);
-          EXPECT_EQ(whole.column, bytes.column);
-          EXPECT_EQ(whole.scrollPending, bytes.scrollPending);
-          EXPECT_EQ(whole.scrolls, bytes.scrolls);
-          EXPECT_EQ(whole.bells, bytes.bells);
-          EXPECT_EQ(whole.dirtyLines, bytes.dirtyLines);
-          EXPECT_EQ(whole.dirtySpans, bytes.dirtySpans);
-          EXPECT_EQ(whole.blankedLines, bytes.blankedLines);
-        }
-      }
+    for (const Start& start : StartsAt({1, 72, 78, 79, 80})) {
+      SCOPED_TRACE(testing::Message() << "text of " << text.size() << " at " << start.line
+                                      << "," << start.column << (start.pending ? " pending" : ""));
+      Screen whole = ScreenAt(start.line, start.column, start.pending);
+      Screen bytes = whole;
+      ScreenWrite(whole, text);
+      for (char byte : text) ScreenWrite(bytes, std::string_view(&byte, 1));
+      ExpectSameOutcome(whole, bytes);
+      EXPECT_EQ(whole.bells, bytes.bells);
+      EXPECT_EQ(whole.dirtyLines, bytes.dirtyLines);
+      EXPECT_EQ(whole.dirtySpans, bytes.dirtySpans);
     }
   }
 }
@@ -423,28 +440,18 @@ TEST(ScreenWriteInLine, StoresAsScreenWriteAndNotesOnlyAScroll) {
   const std::string texts[] = {"abc", "12345678 ", std::string(9, 'x'), std::string(80, 'w'),
                                std::string("a\0b", 3), "\x1a\x80\xff"};
   for (const std::string& text : texts) {
-    for (int line : {1, 23, 24}) {
-      for (int column : {1, 72, 80}) {
-        for (bool pending : {false, true}) {
-          if (pending && (line != 24 || column != 1)) continue;
-          if (static_cast<int>(text.size()) > kColumns + 1 - column) continue;
-          SCOPED_TRACE(testing::Message() << "text of " << text.size() << " at " << line << ","
-                                          << column << (pending ? " pending" : ""));
-          Screen inLine = ScreenAt(line, column, pending);
-          Screen general = inLine;
-          ScreenSetColours(inLine, 30, 4);
-          ScreenSetColours(general, 30, 4);
-          ASSERT_TRUE(ScreenWriteInLine(inLine, text));
-          ScreenWrite(general, text);
-          EXPECT_EQ(inLine.cells, general.cells);
-          EXPECT_EQ(inLine.line, general.line);
-          EXPECT_EQ(inLine.column, general.column);
-          EXPECT_EQ(inLine.scrollPending, general.scrollPending);
-          EXPECT_EQ(inLine.scrolls, general.scrolls);
-          EXPECT_EQ(inLine.blankedLines, general.blankedLines);
-          EXPECT_EQ(inLine.dirtyLines, 0u);
-        }
-      }
+    for (const Start& start : StartsAt({1, 72, 80})) {
+      if (static_cast<int>(text.size()) > kColumns + 1 - start.column) continue;
+      SCOPED_TRACE(testing::Message() << "text of " << text.size() << " at " << start.line
+                                      << "," << start.column << (start.pending ? " pending" : ""));
+      Screen inLine = ScreenAt(start.line, start.column, start.pending);
+      Screen general = inLine;
+      ScreenSetColours(inLine, 30, 4);
+      ScreenSetColours(general, 30, 4);
+      ASSERT_TRUE(ScreenWriteInLine(inLine, text));
+      ScreenWrite(general, text);
+      ExpectSameOutcome(inLine, general);
+      EXPECT_EQ(inLine.dirtyLines, 0u);
     }
   }
 }
