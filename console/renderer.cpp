@@ -473,11 +473,8 @@ std::string_view RenderInLine(Renderer& renderer, Screen& screen, int line, int 
       return out;
     }
   }
-  // Column 1 of the cursor's line is one byte away, as the cheapest motion finds.
-  if (renderer.line == line && from == 1 && renderer.column != 1) {
-    out += '\r';
-    renderer.column = 1;
-  }
+  // Column 1 of the cursor's line is one byte away, whatever column the cursor is in.
+  if (renderer.line == line && from == 1) MoveTo(renderer, screen, line, from, out);
   if (renderer.line != line || renderer.column != from || !AreOwnGlyphs(renderer, text)) {
     DrawSpan(renderer, screen, line, Span{from, to}, out);
     return out;

@@ -131,23 +131,32 @@ constexpr uint32_t kControlCodes = (1u << 7) | (1u << 9) | (1u << 10) | (1u << 1
 
 bool IsControlCode(uint8_t byte) { return byte < 32 && (kControlCodes >> byte & 1u) != 0; }
 
+// How many of the text's first bytes, up to `room`, are characters rather than control codes.
+size_t CharactersAhead(std::string_view text, size_t room) {
+  size_t count = 0;
+  while (count < room && !IsControlCode(static_cast<uint8_t>(text[count]))) ++count;
+  return count;
+}
+
+// Stores characters from the output position along its line and moves on past them.
+void StoreOnLine(Screen& screen, std::string_view characters) {
+  Cell* cells = &CellAt(screen, screen.line, screen.column);
+  for (const char character : characters) {
+    *cells++ = Cell{static_cast<uint8_t>(character), screen.fg, screen.bg, screen.blink, false};
+  }
+  screen.column += static_cast<int>(characters.size()) - 1;
+  MoveOn(screen);
+}
+
 // Stores the text's first characters that land on the current line, where nothing but
-// storing them happens, and returns how many: every field of the listing is one. One
-// loop that stops at a control code is also one that stays small.
+// storing them happens, and returns how many.
 size_t StorePlainRun(Screen& screen, std::string_view text) {
   const size_t room = std::min(text.size(), static_cast<size_t>(kColumns + 1 - screen.column));
-  Cell* cells = &CellAt(screen, screen.line, screen.column);
-  size_t run = 0;
-  for (; run < room; ++run) {
-    const auto byte = static_cast<uint8_t>(text[run]);
-    if (IsControlCode(byte)) break;
-    cells[run] = Cell{byte, screen.fg, screen.bg, screen.blink, false};
-  }
+  const size_t run = CharactersAhead(text, room);
   if (run == 0) return 0;
   MarkCell(screen, screen.line, screen.column);
-  screen.column += static_cast<int>(run) - 1;
-  MarkCell(screen, screen.line, screen.column);
-  MoveOn(screen);
+  MarkCell(screen, screen.line, screen.column + static_cast<int>(run) - 1);
+  StoreOnLine(screen, text.substr(0, run));
   return run;
 }
 
@@ -192,19 +201,12 @@ void ScreenWrite(Screen& screen, std::string_view text) {
 
 bool ScreenWriteInLine(Screen& screen, std::string_view text) {
   // A pending scroll keeps the output position at column 1, where every text fits.
-  if (text.empty() || text.size() > static_cast<size_t>(kColumns + 1 - screen.column)) {
+  if (text.empty() || text.size() > static_cast<size_t>(kColumns + 1 - screen.column) ||
+      CharactersAhead(text, text.size()) != text.size()) {
     return false;
   }
-  for (const char character : text) {
-    if (IsControlCode(static_cast<uint8_t>(character))) return false;
-  }
   ScreenSettle(screen);
-  Cell* cells = &CellAt(screen, screen.line, screen.column);
-  for (const char character : text) {
-    *cells++ = Cell{static_cast<uint8_t>(character), screen.fg, screen.bg, screen.blink, false};
-  }
-  screen.column += static_cast<int>(text.size()) - 1;
-  MoveOn(screen);
+  StoreOnLine(screen, text);
   return true;
 }
 
