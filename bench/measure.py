@@ -456,34 +456,55 @@ def floor_latency(args, program, floor, folder, scripts, lastIndex, lastNumber):
     rng = random.Random(args.seed + 2)
     session = Session(program, folder)
     base = FloorSession(floor, folder, scripts["first"])
-    ours, floors = [], []
+    ours, floors = PagesMeasured(), PagesMeasured()
     try:
         for _ in range(args.floor_rounds):
-            ours.append([])
-            floors.append([])
+            ours.new_round()
+            floors.new_round()
             for sample in range(args.floor_samples):
                 if sample % 2 == 0:
                     session.ask(MARKS.key_index, rng.randint(EIGHT_DIGIT_INDEX, lastIndex))
                 else:
                     session.ask(MARKS.key_number, rng.randint(10 ** 7, lastNumber))
-                ours[-1].append(session.enter_to_page()[0])
+                ours.add(session)
                 session.leave_listing()
-                floors[-1].append(base.enter_to_page()[0])
+                floors.add(base)
     finally:
         session.close()
         base.close()
     return ours, floors
 
 
+class PagesMeasured:
+    """Pages, each one Enter at a prompt: their latency by rounds, and the CPU time and the
+    preemptions (involuntary context switches) of the process over each."""
+
+    def __init__(self):
+        self.rounds, self.cpu_ns, self.preemptions = [], [], []
+
+    def new_round(self):
+        self.rounds.append([])
+
+    def add(self, session):
+        before = task_counters(session.pty)
+        self.rounds[-1].append(session.enter_to_page()[0])
+        after = task_counters(session.pty)
+        self.cpu_ns.append(after["ns"] - before["ns"])
+        self.preemptions.append(after["involuntary"] - before["involuntary"])
+
+
 def page_cpu(session):
-    """CPU nanoseconds of the process, all threads, for one Enter at the prompt and its page."""
-    before = task_counters(session.pty)["ns"]
+    """CPU nanoseconds and preemptions of the process, all threads, for one Enter at the
+    prompt and its page."""
+    before = task_counters(session.pty)
     session.enter_to_page()
-    return task_counters(session.pty)["ns"] - before
+    after = task_counters(session.pty)
+    return after["ns"] - before["ns"], after["involuntary"] - before["involuntary"]
 
 
 def floor_scrolled_cpu(args, program, floor, folder, script, lastIndex):
-    """Figure 7 against its floor: the CPU time of a scrolled page, a page of each by turns."""
+    """Figure 7 against its floor: the CPU time of a scrolled page, a page of each by turns.
+    Per round: the CPU time and the preemptions a page, of each."""
     rng = random.Random(args.seed + 3)
     pages = args.floor_pages
     session = Session(program, folder)
@@ -494,12 +515,12 @@ def floor_scrolled_cpu(args, program, floor, folder, script, lastIndex):
             session.ask(MARKS.key_index,
                         rng.randint(EIGHT_DIGIT_INDEX, lastIndex - pages * PAGE_PRIMES))
             session.enter_to_page()
-            oursNs, floorNs = 0, 0
+            oursPages, floorPages = [], []
             for _ in range(pages):
-                oursNs += page_cpu(session)
-                floorNs += page_cpu(base)
-            ours.append(oursNs / pages)
-            floors.append(floorNs / pages)
+                oursPages.append(page_cpu(session))
+                floorPages.append(page_cpu(base))
+            ours.append([sum(column) / pages for column in zip(*oursPages)])
+            floors.append([sum(column) / pages for column in zip(*floorPages)])
             session.leave_listing()
             session.wait_tone_over()
     finally:
@@ -532,20 +553,35 @@ def report_floor(table, results):
                   " (replayed by the floor)",
                   f"{len(writes)} writes, {sum(map(len, writes))} bytes", "", "", "report", None)
     ours, floors = results["latency"]
-    ratios = round_ratios(ours, floors)
+    ratios = round_ratios(ours.rounds, floors.rounds)
     ratio = median(ratios)
-    table.add(1, f"first page after an index or a number, median of {len(ours)} rounds "
-                 f"of {len(ours[0])}", ms(median([median(r) for r in ours])),
-              f"page floor {ms(median([median(r) for r in floors]))}",
+    table.add(1, f"first page after an index or a number, median of {len(ours.rounds)} rounds "
+                 f"of {len(ours.rounds[0])}", ms(median([median(r) for r in ours.rounds])),
+              f"page floor {ms(median([median(r) for r in floors.rounds]))}",
               f"{ratio:.2f}x the floor ({min(ratios):.2f}-{max(ratios):.2f})", "<= 1.3x the floor",
               ratio <= 1.3)
+    table.add(1, "CPU of the process per first page, median",
+              f"{median(ours.cpu_ns) / 1e6:.3f} ms", f"page floor {median(floors.cpu_ns) / 1e6:.3f} ms",
+              f"{median(ours.cpu_ns) / median(floors.cpu_ns):.2f}x", "report", None)
+    report_preemptions(table, 1, "first page", median(ours.preemptions),
+                       median(floors.preemptions))
     ours, floors = results["cpu"]
-    ratios = [a / b for a, b in zip(ours, floors)]
+    ratios = [a[0] / b[0] for a, b in zip(ours, floors)]
     ratio = median(ratios)
     table.add(7, f"CPU of the process per scrolled page, median of {len(ours)} rounds",
-              f"{median(ours) / 1e6:.3f} ms", f"page floor {median(floors) / 1e6:.3f} ms",
+              f"{median([a[0] for a in ours]) / 1e6:.3f} ms",
+              f"page floor {median([b[0] for b in floors]) / 1e6:.3f} ms",
               f"{ratio:.2f}x the floor ({min(ratios):.2f}-{max(ratios):.2f})", "<= 1.2x the floor",
               ratio <= 1.2)
+    report_preemptions(table, 7, "scrolled page", median([a[1] for a in ours]),
+                       median([b[1] for b in floors]))
+
+
+def report_preemptions(table, figure, page, ours, floor):
+    """The writer's preemptions by the terminal's flush worker set a page's wall time more
+    than its own work does (bench/README.md)."""
+    table.add(figure, f"preemptions per {page} (involuntary context switches), median",
+              f"{ours:.1f}", f"page floor {floor:.1f}", "", "report", None)
 
 
 LIST_BOUND = 3 * 2 ** 24 - 1  # 50331647: the upper bound of the table's third band
