@@ -109,6 +109,19 @@ void Print(Screen& screen, const std::string& text) {
   }
 }
 
+// As the display writes most texts: one that lands within the line is drawn from its own
+// cells at once, on a terminal brought up to date before it, as after every operation of
+// the display. False, the text not written, for any other text.
+bool WriteInLine(Screen& screen, Renderer& renderer, Emulator& emulator, bool showCursor,
+                 const std::string& text) {
+  emulator.Feed(Render(renderer, screen, showCursor));
+  const int line = screen.line;
+  const int from = screen.column;
+  if (showCursor || !RendersInLine(renderer) || !ScreenWriteInLine(screen, text)) return false;
+  emulator.Feed(RenderInLine(renderer, screen, line, from, text));
+  return true;
+}
+
 // Text, line ends, cursor moves, attributes and a reset scroll region, as a shell or
 // another program might leave them.
 std::string Garbage(const std::string& seed) {
@@ -173,6 +186,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ScreenWrite(screen, std::string(input.ConsumeIntegralInRange(0, 400),
                                         static_cast<char>(input.ConsumeIntegral<uint8_t>())));
         break;
+      case 6: {
+        const std::string text = input.ConsumeRandomLengthString(90);
+        if (WriteInLine(screen, renderer, emulator, showCursor, text)) {
+          CheckShown(emulator, page, screen, showCursor, last);
+        } else {
+          ScreenWrite(screen, text);
+        }
+        break;
+      }
       default:
         ScreenWrite(screen, input.ConsumeRandomLengthString(160));
         break;
