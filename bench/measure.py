@@ -486,20 +486,25 @@ class PagesMeasured:
         self.rounds.append([])
 
     def add(self, session):
-        before = task_counters(session.pty)
-        self.rounds[-1].append(session.enter_to_page()[0])
-        after = task_counters(session.pty)
-        self.cpu_ns.append(after["ns"] - before["ns"])
-        self.preemptions.append(after["involuntary"] - before["involuntary"])
+        seconds, cpuNs, preemptions = measured_page(session)
+        self.rounds[-1].append(seconds)
+        self.cpu_ns.append(cpuNs)
+        self.preemptions.append(preemptions)
+
+
+def measured_page(session):
+    """One Enter at the prompt and its page: the latency, and the CPU nanoseconds and the
+    preemptions of the process, all threads, meanwhile."""
+    before = task_counters(session.pty)
+    seconds = session.enter_to_page()[0]
+    after = task_counters(session.pty)
+    return seconds, after["ns"] - before["ns"], after["involuntary"] - before["involuntary"]
 
 
 def page_cpu(session):
     """CPU nanoseconds and preemptions of the process, all threads, for one Enter at the
     prompt and its page."""
-    before = task_counters(session.pty)
-    session.enter_to_page()
-    after = task_counters(session.pty)
-    return after["ns"] - before["ns"], after["involuntary"] - before["involuntary"]
+    return measured_page(session)[1:]
 
 
 def floor_scrolled_cpu(args, program, floor, folder, script, lastIndex):
