@@ -483,8 +483,7 @@ std::string_view RenderInLine(Renderer& renderer, Screen& screen, int line, int 
   Row& shownRow = RowOf(renderer.shown, line);
   std::copy(row.begin() + from - 1, row.begin() + to, shownRow.begin() + from - 1);
   renderer.column = to < kColumns ? to + 1 : kColumnUnknown;
-  const Cell& first = row[from - 1];
-  const Pen pen{first.fg, first.bg, first.blink};
+  const Pen pen = PenFor(renderer, row[from - 1]);
   if (IsPenInForce(renderer, pen) && out.empty()) return text;
   ChangePen(renderer, pen, out);
   return out.append(text);
