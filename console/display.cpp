@@ -2,16 +2,15 @@
 
 #include <string_view>
 
-#include "console/renderer.h"
-#include "console/terminal.h"
-#include "console/tone.h"
+#include "platform/console_device.h"
+#include "platform/tone.h"
 
 namespace {
 
 struct Display {
   Screen screen;
-  Renderer renderer;
   bool cursorShown = false;  // only while line input waits
+  bool drawn = false;        // the platform has drawn the screen
 };
 
 Display& State() {
@@ -19,55 +18,39 @@ Display& State() {
   return display;
 }
 
-// With a scroll pending the full row stays in view: an end from outside leaves the
-// cursor on the line below it, as the scroll would have.
-void NoteOutputPosition(const Screen& screen) {
-  if (screen.scrollPending) {
-    term::NoteCursor(kLines, 1);
-  } else {
-    term::NoteCursor(screen.line, screen.column);
-  }
+platform::ScreenUpdate UpdateOf(const Display& display) {
+  return UpdateOf(display.screen, display.cursorShown);
 }
 
-// Hands what the operation changed to the terminal: one write, then the bells. After a
-// resize or a retake nothing shown is trusted: the whole screen is drawn again.
+// Hands what the operation changed to the platform in one call, then sounds the bells.
+void Draw(Display& display, const platform::ScreenUpdate& update) {
+  platform::Draw(update);
+  display.drawn = true;
+  ClearChanges(display.screen);
+  for (; display.screen.bells > 0; --display.screen.bells) platform::QueueTone();
+}
+
 void Flush() {
   Display& display = State();
-  Screen& screen = display.screen;
-  const std::string_view bytes = term::TakeResize()
-                                     ? Repaint(display.renderer, screen, display.cursorShown)
-                                     : Render(display.renderer, screen, display.cursorShown);
-  if (!bytes.empty()) term::Write(bytes);
-  for (; screen.bells > 0; --screen.bells) QueueTone();
-  NoteOutputPosition(screen);
+  Draw(display, UpdateOf(display));
 }
 
-// Most operations of a listing: a text within the line, drawn from its own cells alone.
+// Most operations of a listing: a text within the line, stored without noting its cells,
+// which the platform draws from the text itself.
 bool WriteInLine(Display& display, std::string_view text) {
   Screen& screen = display.screen;
   const int line = screen.line;
   const int from = screen.column;
-  if (display.cursorShown || !RendersInLine(display.renderer) ||
-      !ScreenWriteInLine(screen, text)) {
-    return false;
-  }
-  const std::string_view bytes = term::TakeResize()
-                                     ? Repaint(display.renderer, screen, false)
-                                     : RenderInLine(display.renderer, screen, line, from, text);
-  if (!bytes.empty()) term::Write(bytes);
-  NoteOutputPosition(screen);
+  if (display.cursorShown || !display.drawn || !ScreenWriteInLine(screen, text)) return false;
+  platform::ScreenUpdate update = UpdateOf(display);
+  update.text = text;
+  update.textLine = line;
+  update.textFrom = from;
+  Draw(display, update);
   return true;
 }
 
 }  // namespace
-
-void StartDisplay(const CodePage& page, bool utf8, const TerminalCharset* charset,
-                  bool blinks) {
-  State().renderer.codePage = &page;
-  State().renderer.utf8 = utf8;
-  State().renderer.charset = charset;
-  State().renderer.blinks = blinks;
-}
 
 void ResetDisplay() { State() = Display{}; }
 
@@ -109,12 +92,18 @@ void DisplaySettle() {
 
 void DisplayRepaint() {
   Display& display = State();
-  if (!display.renderer.known) return;
-  term::Write(Repaint(display.renderer, display.screen, display.cursorShown));
+  if (!display.drawn) return;
+  platform::ScreenUpdate update = UpdateOf(display);
+  update.redraw = true;
+  Draw(display, update);
+}
+
+void DisplayFinish() {
+  if (State().drawn) Flush();
 }
 
 DisplayPosition DisplayEndPosition() {
   const Display& display = State();
-  if (!display.renderer.known) return {};
+  if (!display.drawn) return {};
   return {display.screen.line, display.screen.column};
 }

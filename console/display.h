@@ -1,16 +1,10 @@
 #pragma once
-// The display: the console's screen model and what the terminal shows of it. Each
-// operation changes the model and hands what changed to the terminal in one write.
+// The display: the console's screen model and what the platform shows of it. Each
+// operation changes the model and hands what changed to the platform in one call.
 #include <string_view>
 
-#include "console/charset.h"
-#include "console/codepage.h"
 #include "console/screen.h"
 
-/// Shows the screen in this code page from now on; utf8: the terminal takes UTF-8,
-/// otherwise the charset tells how the codes show; blinks: it shows blinking text (the
-/// blink shows as a bright background where it does not).
-void StartDisplay(const CodePage& page, bool utf8, const TerminalCharset* charset, bool blinks);
 /// A fresh display, to be started again (the tests start each case with one).
 void ResetDisplay();
 
@@ -30,6 +24,9 @@ void DisplayShowCursor(bool shown);
 void DisplaySettle();
 /// Repaints the whole screen (after a resize), when anything has been drawn.
 void DisplayRepaint();
+/// The last chance to draw before the end: a resize that cut the last output short is
+/// drawn once more.
+void DisplayFinish();
 
 struct DisplayPosition {
   int line = 0;  // 0: nothing was drawn, the cursor stays where the terminal has it

@@ -5,11 +5,11 @@
 #include "console/display.h"
 #include "console/keyboard.h"
 #include "console/numbers.h"
-#include "console/terminal.h"
-#include "console/tone.h"
+#include "platform/console_device.h"
+#include "platform/tone.h"
 
 void FatalError(int error, int location) {
-  WaitForTones();
+  platform::WaitForTones();
   DisplaySetColours(7, 0);
   // The report is one write: a fresh row, the error and the call site.
   std::string report = "\r";
@@ -22,17 +22,16 @@ void FatalError(int error, int location) {
 }
 
 void CheckBreak() {
-  if (!term::TakeBreak()) return;
+  if (!platform::TakeBreak()) return;
   DiscardKeys();
   EndProgram();
 }
 
 void EndProgram() {
-  WaitForTones();
+  platform::WaitForTones();
   DisplaySettle();
-  // A resize met at the very end cut the last output short: it is drawn once more.
-  if (term::TakeResize()) DisplayRepaint();
+  DisplayFinish();
   const DisplayPosition end = DisplayEndPosition();
-  term::Restore(end.line, end.column);
-  term::Exit(0);
+  platform::Restore(end.line, end.column);
+  platform::Exit(0);
 }

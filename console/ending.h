@@ -1,9 +1,7 @@
 #pragma once
-// The only ways the program ends. The location is the number of the failing call site,
-// chosen by the caller.
-
-/// Prints "Error n at pgm-ctr: l " on a fresh row in the normal colours, then EndProgram.
-[[noreturn]] void FatalError(int error, int location);
+// The only ways the program ends: FatalError (declared with the error numbers, defined
+// in ending.cpp), CheckBreak and EndProgram.
+#include "errors/fatal_error.h"
 
 /// Ends the program quietly when a break is pending; typed-ahead keys are discarded.
 void CheckBreak();

@@ -25,12 +25,12 @@ Key NextLineKey() {
   for (;;) {
     CheckBreak();
     switch (WaitKeyboard(true)) {
-      case KeyEvent::kKey:
+      case KeyboardEvent::kKey:
         return TakeKey();
-      case KeyEvent::kClosed:
+      case KeyboardEvent::kClosed:
         EndProgram();
-      case KeyEvent::kBreak:
-      case KeyEvent::kNone:
+      case KeyboardEvent::kBreak:
+      case KeyboardEvent::kNone:
         break;
     }
   }
@@ -65,9 +65,9 @@ std::string InputText(std::string_view prompt, bool questionMark, bool stayOnLin
 }
 
 std::string PollKey() {
-  const KeyEvent event = CheckKeyboard();
-  if (event == KeyEvent::kClosed) EndProgram();
-  if (event != KeyEvent::kKey) return "";
+  const KeyboardEvent event = CheckKeyboard();
+  if (event == KeyboardEvent::kClosed) EndProgram();
+  if (event != KeyboardEvent::kKey) return "";
   CheckBreak();
   Key key = TakeKey();
   if (key.ch != 0) return std::string(1, static_cast<char>(key.ch));
@@ -75,7 +75,7 @@ std::string PollKey() {
 }
 
 void WaitForPoll() {
-  if (WaitKeyboard(false) == KeyEvent::kClosed) EndProgram();
+  if (WaitKeyboard(false) == KeyboardEvent::kClosed) EndProgram();
 }
 
 const std::string& CurrentInputLine() { return State().line; }

@@ -2,7 +2,10 @@
 // The line editor of line input: one line of up to 255 bytes, echoed as it is typed.
 #include <string>
 
-#include "console/keys.h"
+#include "platform/keys.h"
+
+using platform::Key;
+using platform::kScanLeft;
 
 /// The longest line; further characters are ignored.
 inline constexpr size_t kLineLimit = 255;

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "console/ending.h"
-#include "console/errors.h"
+#include "errors/errors.h"
 
 namespace {
 

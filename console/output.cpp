@@ -5,9 +5,9 @@
 
 #include "console/display.h"
 #include "console/ending.h"
-#include "console/errors.h"
+#include "errors/errors.h"
 #include "console/numbers.h"
-#include "console/tone.h"
+#include "platform/tone.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ std::string Printable(std::optional<std::string> text) {
 
 void BeginRun() {
   CheckBreak();
-  SilenceTones();
+  platform::SilenceTones();
 }
 
 void ClearScreen() { DisplayClear(); }
@@ -46,7 +46,7 @@ void SetColours(int foreground, int background) {
   if (!DisplaySetColours(foreground, background)) FatalError(kErrorIllegalCall, kAtColourSet);
 }
 
-void Beep() { QueueTone(); }
+void Beep() { platform::QueueTone(); }
 
 void PrintReal(double value) {
   CheckBreak();

@@ -224,6 +224,22 @@ bool ScreenSetColours(Screen& screen, int foreground, int background) {
   return true;
 }
 
+platform::ScreenUpdate UpdateOf(const Screen& screen, bool cursorShown) {
+  platform::ScreenUpdate update;
+  update.rows = &screen.cells;
+  update.cleared = screen.cleared;
+  update.scrolls = screen.scrolls;
+  update.blankedLines = screen.blankedLines;
+  update.scrollBlank = screen.scrollBlank;
+  update.changedLines = screen.dirtyLines;
+  update.changedSpans = screen.dirtySpans.data();
+  update.cursorLine = screen.line;
+  update.cursorColumn = screen.column;
+  update.cursorShown = cursorShown;
+  update.scrollPending = screen.scrollPending;
+  return update;
+}
+
 void ClearChanges(Screen& screen) {
   // Only a dirty line has a span.
   for (uint32_t lines = screen.dirtyLines; lines != 0; lines &= lines - 1) {

@@ -5,50 +5,18 @@
 #include <cstdint>
 #include <string_view>
 
-inline constexpr int kColumns = 80;
-inline constexpr int kLines = 25;
-inline constexpr int kWindowLines = 24;  // the print window; line 25 stays blank
+#include "platform/screen_cells.h"
 
-struct Cell {
-  uint8_t ch = ' ';
-  uint8_t fg = 7;  // 0..15, PC palette
-  uint8_t bg = 0;  // 0..7
-  bool blink = false;
-  /// A blank laid by a scroll or a clear rather than written: only its background shows.
-  bool unwritten = true;
-  bool operator==(const Cell&) const = default;
-};
-
-/// The columns written on a line since the terminal was last brought up to date, from
-/// `from` to `to` (from 1); none when from > to.
-struct Span {
-  int from = kColumns + 1;
-  int to = 0;
-  bool operator==(const Span&) const = default;
-};
-
-using Row = std::array<Cell, kColumns>;
-
-/// The 25 lines of cells. A scroll of the print window turns its 24 rows round instead
-/// of moving them; line 25 stays where it is.
-struct Rows {
-  std::array<Row, kLines> stored{};
-  int top = 0;  // where line 1 is stored
-  bool operator==(const Rows&) const = default;
-};
-
-inline int StoredIndex(const Rows& rows, int line) {
-  if (line == kLines) return kLines - 1;
-  const int index = line - 1 + rows.top;
-  return index < kWindowLines ? index : index - kWindowLines;
-}
-
-/// The cells of a line (from 1).
-inline Row& RowOf(Rows& rows, int line) { return rows.stored[StoredIndex(rows, line)]; }
-inline const Row& RowOf(const Rows& rows, int line) { return rows.stored[StoredIndex(rows, line)]; }
-
-/// Lines 2 to 24 move up by one; the row that comes in as line 24 holds what line 1 held.
-inline void ScrollRows(Rows& rows) { rows.top = rows.top + 1 < kWindowLines ? rows.top + 1 : 0; }
+using platform::Cell;
+using platform::kColumns;
+using platform::kLines;
+using platform::kWindowLines;
+using platform::Row;
+using platform::RowOf;
+using platform::Rows;
+using platform::ScrollRows;
+using platform::Span;
+using platform::StoredIndex;
 
 struct Screen {
   Rows cells;
@@ -95,5 +63,8 @@ bool NeedsNewLine(const Screen& screen, size_t length);
 /// The colour rule; false when foreground or background is out of range.
 bool ScreenSetColours(Screen& screen, int foreground, int background);
 
-/// Forgets what changed (after the terminal has been brought up to date).
+/// What changed since the platform was last brought up to date, for it to draw.
+platform::ScreenUpdate UpdateOf(const Screen& screen, bool cursorShown);
+
+/// Forgets what changed (after the platform has been brought up to date).
 void ClearChanges(Screen& screen);

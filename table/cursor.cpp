@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "console/ending.h"
-#include "console/errors.h"
+#include "errors/fatal_error.h"
+#include "errors/errors.h"
 
 namespace {
 

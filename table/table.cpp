@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "console/ending.h"
-#include "console/errors.h"
-#include "table/table_file.h"
+#include "errors/fatal_error.h"
+#include "errors/errors.h"
+#include "platform/table_file.h"
 
 void OpenTable(Table& table, const char* path) {
   // Opened for reading and writing and created empty when missing; nothing is ever written.

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "table/record_codec.h"
-#include "table/table_file.h"
+#include "platform/table_file.h"
 
 inline constexpr const char* kTableFileName = "PR.999";
 

@@ -3,8 +3,10 @@
 // keyboard's tests.
 #include <string>
 
-#include "console/charset.h"
-#include "console/codepage.h"
+#include "platform/vt/charset.h"
+#include "codepage/codepage.h"
+
+using namespace vt;
 
 /// A terminal whose character set is the code page itself.
 inline TerminalCharset PageItself(const CodePage& page) {

@@ -7,7 +7,8 @@
 #include <deque>
 #include <thread>
 
-#include "console/terminal.h"
+#include "platform/tone_thread/tone_player.h"
+#include "platform/vt/tty.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ int RestoreColumn() { return Fake().restoreColumn; }
 
 }  // namespace fake
 
-namespace term {
+namespace tty {
 
 std::string Start() { return ""; }
 bool Utf8() { return TheCharset().name.empty(); }
@@ -177,25 +178,7 @@ void DiscardInput() { Chunks().clear(); }
 bool BreakPending() { return breakPending; }
 bool TakeBreak() { return breakPending.exchange(false); }
 
-bool StartThread(void (*body)()) {
-  ++threadsRunning;
-  std::thread([body] {
-    body();
-    --threadsRunning;
-  }).detach();
-  return true;
-}
-
 bool TakeResize() { return false; }
-
-void PlayTone() {
-  std::unique_lock lock(Gate().mutex);
-  Gate().sounding = true;
-  Gate().released.wait(lock, [] { return !Gate().held; });
-  Gate().sounding = false;
-  ++tonesPlayed;
-}
-void ToneIdle() { ++toneIdles; }
 
 void NoteCursor(int, int) {}
 
@@ -207,4 +190,26 @@ void Restore(int line, int column) {
 
 void Exit(int status) { throw fake::ProgramEnded{status}; }
 
-}  // namespace term
+}  // namespace tty
+
+namespace platform {
+
+bool StartThread(void (*body)()) {
+  ++threadsRunning;
+  std::thread([body] {
+    body();
+    --threadsRunning;
+  }).detach();
+  return true;
+}
+
+void PlayTone() {
+  std::unique_lock lock(Gate().mutex);
+  Gate().sounding = true;
+  Gate().released.wait(lock, [] { return !Gate().held; });
+  Gate().sounding = false;
+  ++tonesPlayed;
+}
+void ToneIdle() { ++toneIdles; }
+
+}  // namespace platform

@@ -7,7 +7,7 @@
 
 namespace fake {
 
-/// Thrown by term::Exit: the program ended.
+/// Thrown by tty::Exit: the program ended.
 struct ProgramEnded {
   int status;
 };

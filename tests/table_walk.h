@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "console/display.h"
-#include "console/ending.h"
-#include "console/errors.h"
+#include "errors/fatal_error.h"
+#include "errors/errors.h"
 #include "console/output.h"
 #include "table/cursor.h"
 #include "table/table.h"

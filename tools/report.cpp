@@ -1,6 +1,6 @@
 // primetable's definition of the fatal end that the table reports through: the programs'
 // one-row report, as a line on standard error, and a failing exit status.
-#include "console/ending.h"
+#include "errors/fatal_error.h"
 
 #include <cstdio>
 #include <cstdlib>

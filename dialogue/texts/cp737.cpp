@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-#include "console/codepage.h"
+#include "codepage/codepage.h"
 #include "credit.h"
 
 // The Greek texts are written here in UTF-8 and turned into code page 737 bytes while

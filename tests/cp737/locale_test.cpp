@@ -49,7 +49,7 @@ TEST_F(LocaleTest, TheGreekGoesOutAndComesInInTheLocalesCharacterSet) {
   EXPECT_EQ(fake::TakeOutput(), "\xC4\xE4\xDC ?");
   fake::Feed("\xC4\xDC\xB5");  // Δ ά and the dialytika with tonos, which 737 lacks
   std::string codes;
-  while (WaitKeyboard(false) == KeyEvent::kKey) codes += static_cast<char>(TakeKey().ch);
+  while (WaitKeyboard(false) == KeyboardEvent::kKey) codes += static_cast<char>(TakeKey().ch);
   EXPECT_EQ(codes, "\x83\xE1?");
 }
 

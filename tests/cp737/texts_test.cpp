@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/codepage.h"
+#include "codepage/codepage.h"
 #include "credit.h"
 
 namespace {

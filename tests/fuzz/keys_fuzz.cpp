@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/keyboard.h"
-#include "console/keys.h"
+#include "platform/vt/keys.h"
 #include "tests/fake_terminal.h"
 
 namespace {

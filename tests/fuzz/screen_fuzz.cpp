@@ -9,8 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "console/codepage.h"
-#include "console/renderer.h"
+#include "codepage/codepage.h"
+#include "platform/vt/renderer.h"
+#include "tests/render_steps.h"
 #include "console/screen.h"
 #include "tests/vterm_emulator.h"
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "console/ending.h"
+#include "errors/fatal_error.h"
 #include "table/record_codec.h"
-#include "table/table_file.h"
+#include "platform/table_file.h"
 #include "tests/table_walk.h"
 
 // The table's fatal end, linked instead of the console's: the report as an exception.

@@ -10,18 +10,29 @@ CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check_includes
 
 # A tree that keeps the layers: every include points down, and no module comes back to itself.
 SOUND_TREE = {
-    "console/codepage.h": "",
-    "console/codepage.cpp": '#include "console/codepage.h"\n',
-    "console/errors.h": "",
-    "console/ending.h": '#include "console/errors.h"\n',
-    "console/terminal.h": "",
-    "console/terminal_posix.cpp": '#include "console/terminal.h"\n#include "console/errors.h"\n',
-    "console/output.h": '#include "console/codepage.h"\n',
-    "console/output.cpp": '#include "console/output.h"\n#include "console/terminal.h"\n',
-    "table/table_file.h": "",
-    "table/table_file_posix.cpp": '#include "table/table_file.h"\n#include "console/errors.h"\n',
+    "codepage/codepage.h": "",
+    "codepage/codepage.cpp": '#include "codepage/codepage.h"\n',
+    "errors/errors.h": "",
+    "errors/fatal_error.h": "",
+    "platform/console_device.h": '#include "codepage/codepage.h"\n',
+    "platform/tone.h": "",
+    "platform/table_file.h": "",
+    "platform/vt/tty.h": "",
+    "platform/vt/vt_console.cpp": '#include "platform/console_device.h"\n'
+                                  '#include "platform/vt/tty.h"\n',
+    "platform/posix/tty_posix.cpp": '#include "platform/vt/tty.h"\n#include "errors/errors.h"\n',
+    "platform/posix/table_file_posix.cpp": '#include "platform/table_file.h"\n',
+    "console/numbers.h": "",
+    "console/numbers.cpp": '#include "console/numbers.h"\n#include "errors/errors.h"\n',
+    "console/display.h": "",
+    "console/display.cpp": '#include "console/display.h"\n#include "platform/console_device.h"\n',
+    "console/ending.h": '#include "errors/fatal_error.h"\n',
+    "console/output.h": "",
+    "console/output.cpp": '#include "console/output.h"\n#include "console/display.h"\n'
+                          '#include "console/numbers.h"\n#include "platform/tone.h"\n',
     "table/table.h": "",
-    "table/table.cpp": '#include "table/table.h"\n#include "console/ending.h"\n',
+    "table/table.cpp": '#include "table/table.h"\n#include "errors/fatal_error.h"\n'
+                       '#include "platform/table_file.h"\n',
     "dialogue/texts/texts.h": "",
     "dialogue/texts/latin.cpp": '#include "dialogue/texts/texts.h"\n#include "credit.h"\n',
     "dialogue/menu.h": '#include "table/table.h"\n',
@@ -61,14 +72,22 @@ class CheckIncludesTest(unittest.TestCase):
 
     def test_each_include_against_the_layers_fails(self):
         cases = [
+            # Inside the console: up the stack, and past the seam to a platform's own.
+            ("console/numbers.cpp", "platform/tone.h"),
+            ("console/numbers.cpp", "console/display.h"),
+            ("console/display.cpp", "console/ending.h"),
+            ("console/output.cpp", "platform/vt/tty.h"),
+            # Between folders.
             ("console/output.cpp", "dialogue/texts/texts.h"),
-            ("console/codepage.cpp", "console/errors.h"),
-            ("console/terminal_posix.cpp", "console/output.h"),
-            ("table/table_file_posix.cpp", "table/table.h"),
+            ("codepage/codepage.cpp", "errors/errors.h"),
+            ("platform/posix/tty_posix.cpp", "console/output.h"),
+            ("platform/vt/vt_console.cpp", "platform/posix/sound.h"),
+            ("platform/posix/table_file_posix.cpp", "table/table.h"),
             ("table/table.cpp", "console/output.h"),
             ("dialogue/texts/latin.cpp", "console/output.h"),
+            ("dialogue/menu.cpp", "console/display.h"),
             ("dialogue/menu.cpp", "tools/sieve.h"),
-            ("tools/sieve.cpp", "console/terminal.h"),
+            ("tools/sieve.cpp", "platform/vt/tty.h"),
         ]
         for path, name in cases:
             with self.subTest(path=path, name=name):
@@ -80,17 +99,13 @@ class CheckIncludesTest(unittest.TestCase):
 
     def test_circle_of_includes_fails(self):
         result = run_check(planted({
-            "console/screen.h": "",
-            "console/screen.cpp": '#include "console/screen.h"\n#include "console/keys.h"\n',
-            "console/keys.h": "",
-            "console/keys.cpp": '#include "console/keys.h"\n#include "console/output.h"\n',
-            "console/output.cpp": SOUND_TREE["console/output.cpp"]
-                                  + '#include "console/screen.h"\n',
+            "tools/a.h": '#include "tools/b.h"\n',
+            "tools/b.h": '#include "tools/c.h"\n',
+            "tools/c.h": '#include "tools/a.h"\n',
         }))
         self.assertEqual(result.returncode, 1, result.stdout)
-        circle = "console/keys -> console/output -> console/screen -> console/keys"
-        self.assertIn("include circle among console/keys, console/output, console/screen, "
-                      "for example " + circle, result.stdout)
+        self.assertIn("include circle among tools/a, tools/b, tools/c, "
+                      "for example tools/a -> tools/b -> tools/c -> tools/a", result.stdout)
 
     def test_file_outside_every_layer_fails(self):
         result = run_check(planted({"sound/tone.cpp": ""}))

@@ -1,5 +1,5 @@
 // Which terminals are known to show blinking text steadily.
-#include "console/terminal_blink.h"
+#include "platform/posix/blink.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The locale's character set and the conversions, on the machine's own iconv.
-#include "console/terminal_charset.h"
+#include "platform/posix/locale_charset.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/codepage.h"
+#include "codepage/codepage.h"
 
 namespace {
 

@@ -1,11 +1,13 @@
 // The table of a terminal's own character set: what each code shows as, which codes
 // show alike, and which code each typed byte stands for.
-#include "console/charset.h"
+#include "platform/vt/charset.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
+
+using namespace vt;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "console/codepage.h"
+#include "codepage/codepage.h"
 
 #include <string>
 

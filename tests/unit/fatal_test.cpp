@@ -1,7 +1,7 @@
 // The fatal report, the break check and the end of the program.
 #include "console/ending.h"
 #include "console/keyboard.h"
-#include "console/errors.h"
+#include "errors/errors.h"
 
 #include <errno.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,8 @@
 #include "console/input.h"
 #include "console/output.h"
 #include "table/table.h"
-#include "console/terminal.h"
+#include "platform/console_device.h"
+#include "platform/vt/tty.h"
 #include "tests/console_fixture.h"
 #include "tests/fake_terminal.h"
 #include "tests/screen_text.h"
@@ -60,8 +61,8 @@ TEST_F(ConsoleTest, CheckBreakEndsQuietlyAndDiscardsTypedAheadKeys) {
   CheckBreak();              // nothing pending: returns
   fake::Break();
   EXPECT_THROW(CheckBreak(), fake::ProgramEnded);
-  EXPECT_FALSE(term::BreakPending());
-  EXPECT_TRUE(KeysQueued() == 0);
+  EXPECT_FALSE(platform::BreakPending());
+  EXPECT_EQ(CheckKeyboard(), KeyboardEvent::kNone);
   EXPECT_EQ(ScreenLineTrimmed(1), "");
 }
 

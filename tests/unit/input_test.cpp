@@ -6,9 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "console/ending.h"
-#include "console/errors.h"
+#include "errors/errors.h"
 #include "console/output.h"
-#include "console/terminal.h"
+#include "platform/console_device.h"
+#include "platform/vt/tty.h"
 #include "tests/console_fixture.h"
 #include "tests/fake_terminal.h"
 #include "tests/screen_text.h"
@@ -94,7 +95,7 @@ TEST_F(ConsoleTest, ABreakWhileTheLineIsTypedEndsAtOnceAndLeavesTheAnswerShown) 
   fake::BreakOnChunk(2);  // comes with "23": the "2" is taken, the next pass's check ends
   EXPECT_THROW(InputLine("N=", false, false), fake::ProgramEnded);
   EXPECT_EQ(ScreenLineTrimmed(1), "N=12");
-  EXPECT_TRUE(KeysQueued() == 0);  // the typed-ahead "3" and Enter are discarded
+  EXPECT_EQ(CheckKeyboard(), KeyboardEvent::kNone);  // the typed-ahead "3" and Enter are discarded
 }
 
 TEST_F(ConsoleTest, TheEndOfInputEndsTheProgramWithStatusZero) {
@@ -125,7 +126,7 @@ TEST_F(ConsoleTest, PollKeyGivesOneResultPerKeyPress) {
 TEST_F(ConsoleTest, APollThatFindsNoKeyMakesNoBreakCheck) {
   fake::Break();
   EXPECT_EQ(PollKey(), "");
-  EXPECT_TRUE(term::BreakPending());
+  EXPECT_TRUE(platform::BreakPending());
   fake::Feed("x");
   EXPECT_THROW(PollKey(), fake::ProgramEnded);
 }

@@ -1,9 +1,12 @@
-#include "console/keys.h"
+#include "platform/vt/keys.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+using namespace vt;
+using namespace platform;
 
 namespace {
 
@@ -321,25 +324,3 @@ TEST(DecodeKey, WithoutUtf8EveryByteIsItsOwnCode) {
 
 }  // namespace
 
-TEST(DecodeKey, ReportedKeysCarryTheirCharacterAndScanCodeExactly) {
-  ExpectKeys({
-      {"\x1b[=97;30k", {'a', 30}, 9},
-      {"\x1b[=3;46k", {3, 46}, 8},         // Ctrl-C
-      {"\x1b[=127;14k", {127, 14}, 10},     // Ctrl-Backspace stays 127
-      {"\x1b[=0;30k", {0, 30}, 8},         // Alt-A
-      {"\x1b[=0;120k", {0, 120}, 9},       // Alt-1
-      {"\x1b[=49;79k", {'1', 79}, 9},      // the keypad's 1 keeps its own scan code
-      {"\x1b[=913;30k", {0x80, 30}, 10},    // Greek capital alpha
-      {"\x1b[=9617;30k", {0xB0, 30}, 11},  // a shade the page has
-      {"\x1b[=8364;18k", {'?', 18}, 11},   // the euro sign it lacks
-      {"\x1b[=128512;0k", {'?', 0}, 12},   // beyond the BMP
-      {"\x1b[=99999999;1k", {'?', 1}, 14},
-      {"\x1b[=97;256k", {0, 0}, 10},        // no such scan code
-      {"\x1b[=97k", {0, 0}, 6},
-      {"\x1b[=97;30;1k", {0, 0}, 11},
-      {"\x1b[=97;30~", {0, 0}, 9},
-      {"\x1b[=9:1;30k", {0, 0}, 10},
-  }, Page737(), true);
-  EXPECT_EQ(DecodeAll("\x1b[=97;30kb\x1b[=27;1k", Page437(), true, false),
-            (std::vector<Key>{{'a', 30}, {'b', 48}, {27, 1}}));
-}

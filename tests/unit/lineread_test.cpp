@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/ending.h"
-#include "console/errors.h"
+#include "errors/errors.h"
 #include "console/output.h"
 #include "tests/console_fixture.h"
 #include "tests/fake_terminal.h"

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "console/ending.h"
-#include "console/errors.h"
+#include "errors/errors.h"
 #include "console/output.h"
-#include "console/terminal.h"
+#include "platform/vt/tty.h"
 #include "tests/console_fixture.h"
 #include "tests/fake_terminal.h"
 #include "tests/screen_text.h"

@@ -5,9 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "console/ending.h"
-#include "console/errors.h"
-#include "console/tone.h"
-#include "console/terminal.h"
+#include "errors/errors.h"
+#include "platform/tone.h"
+#include "platform/console_device.h"
+#include "platform/vt/tty.h"
 #include "tests/console_fixture.h"
 #include "tests/fake_terminal.h"
 #include "tests/screen_text.h"
@@ -58,14 +59,14 @@ TEST_F(ConsoleTest, PrintTextOfAnEmptyTextStillChecksTheBreak) {
   fake::Break();
   EXPECT_THROW(PrintText(""), fake::ProgramEnded);
   EXPECT_EQ(ScreenLineTrimmed(1), "abc");
-  EXPECT_FALSE(term::BreakPending());
+  EXPECT_FALSE(platform::BreakPending());
 }
 
 TEST_F(ConsoleTest, WriteTextAndEndLineMakeNoBreakCheck) {
   fake::Break();
   WriteText("abc");
   EndLine();
-  EXPECT_TRUE(term::BreakPending());
+  EXPECT_TRUE(platform::BreakPending());
   EXPECT_EQ(ScreenLineTrimmed(1), "abc");
   EXPECT_THROW(PrintText("d"), fake::ProgramEnded);
 }
@@ -84,7 +85,7 @@ TEST_F(ConsoleTest, BeepsAndBellCharactersSoundQueuedTones) {
   Beep();
   Beep();
   WriteText("a\ab");
-  WaitForTones();
+  platform::WaitForTones();
   EXPECT_EQ(fake::TonesPlayed(), 3);
   EXPECT_EQ(ScreenLineTrimmed(1), "ab");  // the bell takes no cell
 }

@@ -1,4 +1,5 @@
-#include "console/renderer.h"
+#include "platform/vt/renderer.h"
+#include "tests/render_steps.h"
 
 #include <iostream>
 #include <string>
@@ -7,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/charsets.h"
+
+using namespace vt;
+using namespace platform;
 
 namespace {
 

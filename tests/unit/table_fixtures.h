@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "console/ending.h"
-#include "console/errors.h"
+#include "errors/fatal_error.h"
+#include "errors/errors.h"
 #include "console/output.h"
 #include "table/table.h"
 #include "tests/console_fixture.h"

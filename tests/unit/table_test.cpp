@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tests/unit/table_fixtures.h"
-#include "table/table_file_posix.h"
+#include "platform/posix/table_file_posix.h"
 #include "table/cursor.h"
 #include "table/record_codec.h"
 #include "tools/table_builder.h"

@@ -1,5 +1,5 @@
 // The tone queue: beeps return at once, queued tones all sound, a full queue makes beeps wait.
-#include "console/tone.h"
+#include "platform/tone.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ TEST(ToneTest, BeepsReturnWhileTheirTonesStillWaitAndAllOfThemSound) {
   WaitUntilSounding();
   EXPECT_EQ(fake::TonesPlayed(), 0);
   fake::HoldTones(false);
-  WaitForTones();
+  platform::WaitForTones();
   EXPECT_EQ(fake::TonesPlayed(), 3);
 }
 
@@ -45,11 +45,11 @@ TEST(ToneTest, QueuedTonesFollowEachOtherAndOnlyTheLastOneIsWaitedOut) {
   Beep();
   Beep();
   fake::HoldTones(false);
-  WaitForTones();
+  platform::WaitForTones();
   EXPECT_EQ(fake::TonesPlayed(), 3);
   EXPECT_EQ(fake::ToneIdles(), 1);
   Beep();
-  WaitForTones();
+  platform::WaitForTones();
   EXPECT_EQ(fake::TonesPlayed(), 4);
   EXPECT_EQ(fake::ToneIdles(), 2);
 }
@@ -70,7 +70,7 @@ TEST(ToneTest, ABeepBeyondThirtyTwoWaitingWaitsUntilThePlayerTakesOne) {
   fake::HoldTones(false);  // the player takes the next tone, and the beep gets its place
   beeper.join();
   EXPECT_TRUE(returned);
-  WaitForTones();
+  platform::WaitForTones();
   EXPECT_EQ(fake::TonesPlayed(), 1 + 32 + 1);
 }
 
@@ -80,7 +80,7 @@ TEST(ToneTest, ThePlayerEndsWhenNoToneWaitsAndTheNextBeepStartsAnother) {
   WaitUntilNoThreadRuns();
   Beep();
   Beep();
-  WaitForTones();
+  platform::WaitForTones();
   WaitUntilNoThreadRuns();
   EXPECT_EQ(fake::TonesPlayed(), 2);
   fake::HoldTones(true);
@@ -90,7 +90,7 @@ TEST(ToneTest, ThePlayerEndsWhenNoToneWaitsAndTheNextBeepStartsAnother) {
   Beep();  // queued behind the sounding tone: no second player
   EXPECT_EQ(fake::ThreadsRunning(), 1);
   fake::HoldTones(false);
-  WaitForTones();
+  platform::WaitForTones();
   WaitUntilNoThreadRuns();
   EXPECT_EQ(fake::TonesPlayed(), 4);
 }
@@ -102,9 +102,9 @@ TEST(ToneTest, SilencingDropsTheWaitingTones) {
   WaitUntilSounding();
   Beep();
   Beep();
-  SilenceTones();
+  platform::SilenceTones();
   fake::HoldTones(false);
-  WaitForTones();
+  platform::WaitForTones();
   EXPECT_EQ(fake::TonesPlayed(), 1);
 }
 

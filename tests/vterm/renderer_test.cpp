@@ -10,11 +10,15 @@
 
 #include <gtest/gtest.h>
 
-#include "console/codepage.h"
-#include "console/renderer.h"
+#include "codepage/codepage.h"
+#include "platform/vt/renderer.h"
+#include "tests/render_steps.h"
 #include "tests/charsets.h"
 #include "tests/vterm_emulator.h"
 #include "console/screen.h"
+
+using namespace vt;
+using namespace platform;
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "console/terminal.h"
-#include "console/terminal_windows.h"
+#include "platform/vt/tty.h"
+#include "platform/windows/console_windows.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "table/table_file.h"
+#include "platform/table_file.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "table/table_file_windows.h"
+#include "platform/windows/table_file_windows.h"
 
 namespace {
 

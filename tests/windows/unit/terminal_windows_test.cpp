@@ -1,13 +1,13 @@
-#include "console/terminal_windows.h"
+#include "platform/windows/console_windows.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "console/codepage.h"
-#include "console/keys.h"
-#include "console/terminal.h"
+#include "codepage/codepage.h"
+#include "platform/vt/keys.h"
+#include "platform/vt/tty.h"
 
 namespace {
 

@@ -1,0 +1,34 @@
+#pragma once
+// Brings a terminal emulator up to date with the console's screen, sending only what
+// changed, in escape sequences.
+#include <string>
+#include <string_view>
+
+#include "codepage/codepage.h"
+#include "platform/screen_cells.h"
+#include "platform/vt/charset.h"
+
+namespace vt {
+
+struct Renderer {
+  platform::Rows shown;     // what the terminal shows
+  bool known = false;       // nothing is known of the terminal before the first clear
+  int line = 1;             // the terminal's cursor
+  int column = 1;
+  uint8_t fg = 7;           // the terminal's attributes in force
+  uint8_t bg = 0;
+  bool blink = false;
+  bool cursorVisible = false;
+  bool utf8 = true;
+  bool blinks = true;       // false: the blink shows as a bright background, as on a PC
+  const CodePage* codePage = nullptr;
+  std::string out;          // the bytes of the last update, kept for its room
+  const TerminalCharset* charset = nullptr;  // how the codes show, where not in UTF-8
+};
+
+/// The bytes that bring the terminal up to date with the update, the cursor last (shown
+/// or hidden at the output position). Valid until the renderer's next update, and while
+/// the update's text is.
+std::string_view Render(Renderer& renderer, const platform::ScreenUpdate& update);
+
+}  // namespace vt

@@ -1,0 +1,145 @@
+#include "platform/console_device.h"
+
+// The console on a terminal emulator: each update rendered as escape sequences and handed
+// to the terminal in one piece, the terminal's bytes decoded into keys. Underneath, the
+// platform's own terminal (tty.h).
+
+#include "platform/vt/charset.h"
+#include "platform/vt/key_reader.h"
+#include "platform/vt/renderer.h"
+#include "platform/vt/tty.h"
+
+namespace platform {
+namespace {
+
+constexpr int kGreekCodePage = 737;
+
+struct TerminalConsole {
+  vt::Renderer renderer;
+  vt::KeyReader reader;
+  vt::TerminalCharset charset;  // where the terminal does not take UTF-8
+  bool closed = false;
+};
+
+TerminalConsole& State() {
+  static TerminalConsole console;
+  return console;
+}
+
+// With a scroll pending the full row stays in view: an end from outside leaves the
+// cursor on the line below it, as the scroll would have.
+void NoteOutputPosition(const ScreenUpdate& update) {
+  if (update.scrollPending) {
+    tty::NoteCursor(kLines, 1);
+  } else {
+    tty::NoteCursor(update.cursorLine, update.cursorColumn);
+  }
+}
+
+void ReadTerminal(TerminalConsole& console) {
+  const std::string bytes = tty::ReadInput();
+  if (bytes.empty()) {
+    console.closed = true;
+    return;
+  }
+  vt::AddBytes(console.reader, bytes, vt::Clock::now());
+}
+
+// Takes what the terminal holds without waiting.
+void Poll(TerminalConsole& console) {
+  if (console.reader.keys.empty() && !console.closed &&
+      tty::WaitInput(0, false) == tty::Wake::kInput) {
+    ReadTerminal(console);
+  }
+  if (console.reader.keys.empty() && vt::QuietTimeLeftMs(console.reader, vt::Clock::now()) == 0) {
+    vt::FinishPending(console.reader);
+  }
+}
+
+Input Queued(TerminalConsole& console) {
+  if (!console.reader.keys.empty()) {
+    const Key key = console.reader.keys.front();
+    console.reader.keys.pop_front();
+    return {InputEvent::kKey, key};
+  }
+  return {console.closed ? InputEvent::kClosed : InputEvent::kNone, {}};
+}
+
+}  // namespace
+
+std::string Start(const CodePage& page) {
+  TerminalConsole& console = State();
+  console = TerminalConsole{};
+  const bool utf8 = tty::Utf8();
+  const vt::TerminalCharset* charset = nullptr;
+  if (!utf8) {
+    console.charset = vt::CharsetFor(page, tty::Encode, tty::DecodeByte);
+    // The Greek texts are the program; shown as '?' they would say nothing.
+    if (page.number == kGreekCodePage && !vt::ShowsGreek(console.charset, page)) {
+      return "the locale's character set " + tty::Charset() + " cannot show Greek letters";
+    }
+    charset = &console.charset;
+  }
+  std::string why = tty::Start();
+  if (!why.empty()) return why;
+  console.renderer.codePage = &page;
+  console.renderer.utf8 = utf8;
+  console.renderer.charset = charset;
+  console.renderer.blinks = tty::Blinks();
+  console.reader.page = &page;
+  console.reader.utf8 = utf8;
+  console.reader.charset = charset;
+  return {};
+}
+
+// After a resize or a retake nothing shown is trusted: the whole screen is drawn again.
+void Draw(const ScreenUpdate& update) {
+  TerminalConsole& console = State();
+  ScreenUpdate drawn = update;
+  if (tty::TakeResize()) {
+    drawn.redraw = true;
+  } else if (update.redraw && !console.renderer.known) {
+    return;
+  }
+  const std::string_view bytes = vt::Render(console.renderer, drawn);
+  if (!bytes.empty()) tty::Write(bytes);
+  NoteOutputPosition(update);
+}
+
+Input NextInput(bool wait, bool wakeOnBreak) {
+  TerminalConsole& console = State();
+  Poll(console);
+  while (wait && console.reader.keys.empty() && !console.closed) {
+    switch (tty::WaitInput(vt::QuietTimeLeftMs(console.reader, vt::Clock::now()), wakeOnBreak)) {
+      case tty::Wake::kInput:
+        ReadTerminal(console);
+        break;
+      case tty::Wake::kTimeout:
+        vt::FinishPending(console.reader);
+        break;
+      case tty::Wake::kSignal:
+        if (tty::TakeResize()) return {InputEvent::kResize, {}};
+        if (wakeOnBreak && tty::BreakPending()) return {InputEvent::kBreak, {}};
+        break;
+      case tty::Wake::kClosed:
+        console.closed = true;
+        break;
+    }
+  }
+  return Queued(console);
+}
+
+void DiscardInput() {
+  tty::DiscardInput();
+  vt::DiscardKeys(State().reader);
+}
+
+bool BreakPending() { return tty::BreakPending(); }
+
+bool TakeBreak() { return tty::TakeBreak(); }
+
+void Restore(int line, int column) { tty::Restore(line, column); }
+
+void Exit(int status) { tty::Exit(status); }
+
+}  // namespace platform
