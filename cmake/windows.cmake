@@ -4,19 +4,6 @@ set(PRIMESEEK_BENCH OFF CACHE BOOL "No benchmarks for Windows" FORCE)
 add_link_options(-static)
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE)
 
-function(add_windows_table_file)
-  add_library(table_file_windows OBJECT table/table_file_windows.cpp)
-  layer_headers(table_file_windows PUBLIC platform/windows/table_file_windows.h)
-  target_link_libraries(table_file_windows PUBLIC table_file_seam PRIVATE error_numbers)
-endfunction()
-
-function(add_windows_platform)
-  add_library(platform_windows OBJECT console/terminal_windows.cpp)
-  layer_headers(platform_windows PUBLIC platform/windows/console_windows.h)
-  target_link_libraries(platform_windows PUBLIC terminal_seam
-    PRIVATE error_numbers terminal_translators Threads::Threads)
-endfunction()
-
 # The download: the three programs, the table and a README with Windows line ends, in
 # one folder of a zip.
 function(add_windows_package table)

@@ -1,30 +1,33 @@
-#include "platform/vt/tty.h"
+#include "platform/console_device.h"
 
-// The Windows console. The renderer's bytes are carried out on a grid of cells here and
-// the changed cells written with WriteConsoleOutputW, the glyphs as UTF-16, so the
-// console's code page never changes; the blink shows as the bright background. Keys come
-// from ReadConsoleInputW with the console's own processing off, as key events with
-// their scan codes. Ctrl-Break reaches the event handler, and only sets the break.
+// The Windows console. Each update is painted as cells with WriteConsoleOutputW, the
+// glyphs as UTF-16, so the console's code page never changes; a scroll of the print
+// window is one ScrollConsoleScreenBufferW; the blink shows as the bright background.
+// Keys come from ReadConsoleInputW with the console's own processing off, as key events
+// with their scan codes. Ctrl-Break reaches the event handler, and only sets the break.
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <utility>
 
-#include "platform/windows/terminal_cells.h"
-#include "platform/windows/terminal_keys.h"
+#include "platform/tone_thread/tone_player.h"
+#include "platform/windows/console_cells.h"
+#include "platform/windows/console_keys.h"
 #include "platform/windows/console_windows.h"
 
 namespace {
 
-constexpr int kLeastColumns = cells::kColumns;
-constexpr int kLeastLines = cells::kLines;
+using platform::kColumns;
+using platform::kLines;
+using platform::kWindowLines;
+
 constexpr DWORD kToneHertz = 800;
 constexpr auto kToneLength = std::chrono::milliseconds(247);
-constexpr char kCtrlCKey[] = "\x1b[=3;46k";  // a Ctrl-C that came as an event
+constexpr platform::Key kCtrlCKey{3, 46};  // a Ctrl-C that came as an event
 
 struct ConsoleState {
   HANDLE input = INVALID_HANDLE_VALUE;
@@ -36,7 +39,8 @@ struct ConsoleState {
   COORD origin{0, 0};  // the window's top-left cell: line 1, column 1
   bool tooSmall = false;
   bool cursorShown = true;
-  cells::CellConsole cells;
+  const CodePage* page = nullptr;
+  const platform::Rows* rows = nullptr;  // the screen as the last update left it
 };
 
 std::mutex writeMutex;  // guards the console state; the close event takes it too
@@ -49,9 +53,9 @@ std::atomic<int> cursorLine{0};  // 0: leave the cursor where it is
 std::atomic<int> cursorColumn{1};
 HANDLE wakeEvent = nullptr;  // set when the event handler adds to what the wait watches
 
-std::mutex inputMutex;  // guards the translated keys: the event handler adds a Ctrl-C
-std::string inputBytes;
-keyevents::KeyEventReader keyReader;
+std::mutex inputMutex;  // guards the keys: the event handler adds a Ctrl-C
+std::deque<platform::Key> keys;
+windows::KeyEventReader keyReader;
 
 void EndProcessNow(UINT status) { TerminateProcess(GetCurrentProcess(), status); }
 void (*endProcess)(UINT) = EndProcessNow;
@@ -69,25 +73,49 @@ WORD ShownAttributes(uint16_t attributes) {
   return underWine && attributes == 7 ? 7 | COMMON_LVB_GRID_HORIZONTAL : attributes;
 }
 
-COORD At(int line, int column) {
-  return COORD{static_cast<SHORT>(console.origin.X + column),
-               static_cast<SHORT>(console.origin.Y + line)};
+// The console cell of the screen's line and column, both from 1.
+COORD CellAt(int line, int column) {
+  return COORD{static_cast<SHORT>(console.origin.X + column - 1),
+               static_cast<SHORT>(console.origin.Y + line - 1)};
 }
 
-void WriteCells(const cells::Rect& rect) {
-  static CHAR_INFO buffer[cells::kLines][cells::kColumns];
-  for (int line = rect.top; line <= rect.bottom; ++line) {
-    for (int column = rect.left; column <= rect.right; ++column) {
-      const cells::Cell& cell = console.cells.cells[line][column];
-      buffer[line][column].Char.UnicodeChar = static_cast<WCHAR>(cell.ch);
-      buffer[line][column].Attributes = ShownAttributes(cell.attributes);
-    }
+// The cells of one line from column `from` to `to`, as the model holds them.
+void PaintRun(int line, int from, int to) {
+  if (from > to) return;
+  CHAR_INFO buffer[kColumns];
+  const platform::Row& row = platform::RowOf(*console.rows, line);
+  for (int column = from; column <= to; ++column) {
+    const windows::PaintedCell cell = windows::PaintedOf(row[column - 1], *console.page);
+    buffer[column - from].Char.UnicodeChar = static_cast<WCHAR>(cell.ch);
+    buffer[column - from].Attributes = ShownAttributes(cell.attributes);
   }
-  const COORD topLeft = At(rect.top, rect.left), bottomRight = At(rect.bottom, rect.right);
-  SMALL_RECT region{topLeft.X, topLeft.Y, bottomRight.X, bottomRight.Y};
-  WriteConsoleOutputW(console.output, &buffer[0][0], COORD{cells::kColumns, cells::kLines},
-                      COORD{static_cast<SHORT>(rect.left), static_cast<SHORT>(rect.top)},
-                      &region);
+  const COORD left = CellAt(line, from), right = CellAt(line, to);
+  SMALL_RECT region{left.X, left.Y, right.X, right.Y};
+  WriteConsoleOutputW(console.output, buffer, COORD{static_cast<SHORT>(to - from + 1), 1},
+                      COORD{0, 0}, &region);
+}
+
+void PaintScreen() {
+  for (int line = 1; line <= kLines; ++line) PaintRun(line, 1, kColumns);
+}
+
+// Lines 2 to 24 move up, the new lines come in as the model's scroll blanks: the lines
+// below the first `count` move to line 1, and the console fills what they leave.
+void ScrollWindow(int scrolls, const platform::Cell& blank) {
+  const int count = std::min(scrolls, kWindowLines);
+  if (count == 0) return;
+  const COORD top = CellAt(1, 1), bottom = CellAt(kWindowLines, kColumns);
+  const SMALL_RECT window{top.X, top.Y, bottom.X, bottom.Y};
+  const SMALL_RECT moved{top.X, static_cast<SHORT>(top.Y + count), bottom.X, bottom.Y};
+  CHAR_INFO fill;
+  const windows::PaintedCell painted = windows::PaintedOf(blank, *console.page);
+  fill.Char.UnicodeChar = static_cast<WCHAR>(painted.ch);
+  fill.Attributes = ShownAttributes(painted.attributes);
+  if (count == kWindowLines) {
+    for (int line = 1; line <= kWindowLines; ++line) PaintRun(line, 1, kColumns);
+    return;
+  }
+  ScrollConsoleScreenBufferW(console.output, &moved, &window, top, &fill);
 }
 
 void ShowCursor(bool shown) {
@@ -97,32 +125,51 @@ void ShowCursor(bool shown) {
 }
 
 // A window larger than the screen: what lies beside and below it blank too, after a clear.
-void BlankOutsideTheScreen() {
+void BlankOutsideTheScreen(const platform::Cell& blank) {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (!GetConsoleScreenBufferInfo(console.output, &info)) return;
   const SMALL_RECT& window = info.srWindow;
-  const WORD blank = ShownAttributes(console.cells.fg | console.cells.bg << 4);
-  const COORD corner = At(cells::kLines, cells::kColumns);
+  const WORD attributes = ShownAttributes(windows::PaintedOf(blank, *console.page).attributes);
+  const COORD corner = CellAt(kLines + 1, kColumns + 1);
   DWORD done = 0;
   for (SHORT line = window.Top; line <= window.Bottom; ++line) {
     const SHORT from = line < corner.Y ? corner.X : window.Left;
     if (from > window.Right) continue;
     const auto width = static_cast<DWORD>(window.Right - from + 1);
     FillConsoleOutputCharacterW(console.output, L' ', width, COORD{from, line}, &done);
-    FillConsoleOutputAttribute(console.output, blank, width, COORD{from, line}, &done);
+    FillConsoleOutputAttribute(console.output, attributes, width, COORD{from, line}, &done);
   }
 }
 
-// Brings the console up to date with the cells; the caller holds writeMutex.
-void Present() {
-  if (console.tooSmall) return;
-  if (std::exchange(console.cells.clearedAll, false)) BlankOutsideTheScreen();
-  const cells::Rect changed = cells::TakeChanged(console.cells);
-  if (!changed.Empty()) WriteCells(changed);
-  if (console.cells.cursorVisible) {
-    SetConsoleCursorPosition(console.output, At(console.cells.line, console.cells.column));
+void PaintChanges(const platform::ScreenUpdate& update) {
+  if (update.redraw || update.cleared) {
+    if (update.cleared) BlankOutsideTheScreen(platform::RowOf(*update.rows, kLines)[0]);
+    PaintScreen();
+    return;
   }
-  ShowCursor(console.cells.cursorVisible);
+  ScrollWindow(update.scrolls, update.scrollBlank);
+  for (int line = 1; line <= kLines; ++line) {
+    if ((update.changedLines >> (line - 1) & 1u) == 0) continue;
+    PaintRun(line, update.changedSpans[line - 1].from, update.changedSpans[line - 1].to);
+  }
+  if (!update.text.empty()) {
+    PaintRun(update.textLine, update.textFrom,
+             update.textFrom + static_cast<int>(update.text.size()) - 1);
+  }
+}
+
+void PlaceCursor(const platform::ScreenUpdate& update) {
+  if (update.cursorShown) {
+    SetConsoleCursorPosition(console.output, CellAt(update.cursorLine, update.cursorColumn));
+  }
+  ShowCursor(update.cursorShown);
+}
+
+// With a scroll pending the full row stays in view: an end from outside leaves the
+// cursor on the line below it, as the scroll would have.
+void NoteOutputPosition(const platform::ScreenUpdate& update) {
+  cursorLine = update.scrollPending ? kLines : update.cursorLine;
+  cursorColumn = update.scrollPending ? 1 : update.cursorColumn;
 }
 
 // The window in place of the screen while it is too small for it.
@@ -140,12 +187,13 @@ void ShowSizeProblem(const CONSOLE_SCREEN_BUFFER_INFO& info, const std::string& 
                                COORD{window.Left, window.Top}, &done);
 }
 
-// After a resize: the screen again at the window's top-left, or the message.
+// After a resize: the message while the window is too small, else the screen is drawn
+// anew at the window's top-left, by the console.
 void TakeWindowSize() {
   std::lock_guard lock(writeMutex);
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (!taken || !GetConsoleScreenBufferInfo(console.output, &info)) return;
-  const std::string problem = term::windows::SizeProblem(
+  const std::string problem = windows::SizeProblem(
       info.srWindow.Right - info.srWindow.Left + 1, info.srWindow.Bottom - info.srWindow.Top + 1);
   console.tooSmall = !problem.empty();
   if (console.tooSmall) {
@@ -153,15 +201,20 @@ void TakeWindowSize() {
     return;
   }
   console.origin = COORD{info.srWindow.Left, info.srWindow.Top};
-  cells::MarkAllChanged(console.cells);
-  Present();
   resizePending = true;
 }
 
-keyevents::KeyEvent EventOf(const KEY_EVENT_RECORD& key) {
-  return keyevents::KeyEvent{key.bKeyDown != FALSE, key.wRepeatCount, key.wVirtualKeyCode,
-                             key.wVirtualScanCode, static_cast<char16_t>(key.uChar.UnicodeChar),
-                             key.dwControlKeyState};
+windows::KeyEvent EventOf(const KEY_EVENT_RECORD& key) {
+  return windows::KeyEvent{key.bKeyDown != FALSE, key.wRepeatCount, key.wVirtualKeyCode,
+                           key.wVirtualScanCode, static_cast<char16_t>(key.uChar.UnicodeChar),
+                           key.dwControlKeyState};
+}
+
+void TakeKeyEvent(const KEY_EVENT_RECORD& record) {
+  const windows::EventKeys pressed = windows::KeysOf(keyReader, EventOf(record), *console.page);
+  if (pressed.isBreak) breakPending = true;
+  std::lock_guard lock(inputMutex);
+  keys.insert(keys.end(), static_cast<size_t>(pressed.count), pressed.key);
 }
 
 // Takes every event the console holds, without waiting; false when the input is gone.
@@ -177,30 +230,25 @@ bool CollectEvents() {
     }
     for (DWORD i = 0; i < read; ++i) {
       if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) TakeWindowSize();
-      if (records[i].EventType != KEY_EVENT) continue;
-      std::lock_guard lock(inputMutex);
-      inputBytes += keyevents::KeyBytes(keyReader, EventOf(records[i].Event.KeyEvent));
+      if (records[i].EventType == KEY_EVENT) TakeKeyEvent(records[i].Event.KeyEvent);
     }
     if (read == 0) return true;
   }
 }
 
-bool InputWaiting() {
+bool TakeKey(platform::Key& key) {
   std::lock_guard lock(inputMutex);
-  return !inputBytes.empty();
-}
-
-DWORD MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-      deadline - std::chrono::steady_clock::now());
-  return left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
+  if (keys.empty()) return false;
+  key = keys.front();
+  keys.pop_front();
+  return true;
 }
 
 // Gives the console back as the program found it, the cursor shown; writeMutex held.
 void RestoreConsole(int line, int column) {
   if (!taken.exchange(false)) return;
   SetConsoleTextAttribute(console.output, console.savedAttributes);
-  if (line > 0) SetConsoleCursorPosition(console.output, At(line - 1, column - 1));
+  if (line > 0) SetConsoleCursorPosition(console.output, CellAt(line, column));
   CONSOLE_CURSOR_INFO cursor{console.savedCursor.dwSize, TRUE};
   SetConsoleCursorInfo(console.output, &cursor);
   SetConsoleMode(console.input, console.savedInputMode);
@@ -231,14 +279,11 @@ void SaveConsole(const CONSOLE_SCREEN_BUFFER_INFO& info) {
   console.cursorShown = console.savedCursor.bVisible != FALSE;
   console.savedAttributes = info.wAttributes;
   console.origin = COORD{info.srWindow.Left, info.srWindow.Top};
-  console.cells.line = std::clamp(info.dwCursorPosition.Y - info.srWindow.Top, 0, kLeastLines - 1);
-  console.cells.column =
-      std::clamp(info.dwCursorPosition.X - info.srWindow.Left, 0, kLeastColumns - 1);
 }
 
 }  // namespace
 
-namespace term::windows {
+namespace windows {
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   switch (event) {
@@ -248,7 +293,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
       return TRUE;
     case CTRL_C_EVENT: {
       std::lock_guard lock(inputMutex);
-      inputBytes += kCtrlCKey;
+      keys.push_back(kCtrlCKey);
       SetEvent(wakeEvent);
       return TRUE;
     }
@@ -269,18 +314,18 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 void SetEndProcess(void (*end)(UINT status)) { endProcess = end; }
 
 std::string SizeProblem(int columns, int lines) {
-  if (columns >= kLeastColumns && lines >= kLeastLines) return {};
+  if (columns >= kColumns && lines >= kLines) return {};
   return "the console window is " + std::to_string(columns) + "x" + std::to_string(lines) +
-         "; it must be at least " + std::to_string(kLeastColumns) + "x" +
-         std::to_string(kLeastLines);
+         "; it must be at least " + std::to_string(kColumns) + "x" + std::to_string(kLines);
 }
 
-}  // namespace term::windows
+}  // namespace windows
 
-namespace term {
+namespace platform {
 
-std::string Start() {
+std::string Start(const CodePage& page) {
   std::lock_guard lock(writeMutex);
+  console.page = &page;
   console.input = GetStdHandle(STD_INPUT_HANDLE);
   console.output = GetStdHandle(STD_OUTPUT_HANDLE);
   if (!GetConsoleMode(console.input, &console.savedInputMode) ||
@@ -300,78 +345,42 @@ std::string Start() {
     return WindowsError("cannot set the console modes");
   }
   taken = true;
-  console.cells.scrollBottom = cells::kLines - 2;  // line 25 never moves
-  console.cells.cursorVisible = false;
   ShowCursor(false);
   return {};
 }
 
-// The cells take UTF-16, so the glyphs come as UTF-8 whatever the console's code page.
-bool Utf8() { return true; }
-
-std::string Charset() { return "UTF-8"; }
-
-std::string Encode(char32_t character) {
-  std::string bytes;
-  if (character < 0x80) {
-    bytes += static_cast<char>(character);
-  } else if (character < 0x800) {
-    bytes += static_cast<char>(0xC0 | character >> 6);
-    bytes += static_cast<char>(0x80 | (character & 0x3F));
-  } else if (character < 0x10000) {
-    bytes += static_cast<char>(0xE0 | character >> 12);
-    bytes += static_cast<char>(0x80 | (character >> 6 & 0x3F));
-    bytes += static_cast<char>(0x80 | (character & 0x3F));
-  } else if (character < 0x110000) {
-    bytes += static_cast<char>(0xF0 | character >> 18);
-    bytes += static_cast<char>(0x80 | (character >> 12 & 0x3F));
-    bytes += static_cast<char>(0x80 | (character >> 6 & 0x3F));
-    bytes += static_cast<char>(0x80 | (character & 0x3F));
-  }
-  return bytes;
-}
-
-char32_t DecodeByte(uint8_t byte) { return byte < 0x80 ? byte : 0; }
-
-// The console API has no blink: the renderer sends the bright background instead.
-bool Blinks() { return false; }
-
-void Write(std::string_view bytes) {
+void Draw(const ScreenUpdate& update) {
   std::lock_guard lock(writeMutex);
   if (!taken) return;
-  cells::Interpret(console.cells, bytes);
-  Present();
+  console.rows = update.rows;
+  NoteOutputPosition(update);
+  if (console.tooSmall) return;
+  PaintChanges(update);
+  PlaceCursor(update);
 }
 
-Wake WaitInput(int timeoutMs, bool wakeOnBreak) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+Input NextInput(bool wait, bool wakeOnBreak) {
   for (;;) {
-    if (!CollectEvents()) return Wake::kClosed;
-    if (InputWaiting()) return Wake::kInput;
-    if ((wakeOnBreak && breakPending) || resizePending) return Wake::kSignal;
+    const bool open = CollectEvents();
+    if (resizePending.exchange(false)) return {InputEvent::kResize, {}};
+    Key key;
+    if (TakeKey(key)) return {InputEvent::kKey, key};
+    if (!open) return {InputEvent::kClosed, {}};
+    if (wakeOnBreak && breakPending) return {InputEvent::kBreak, {}};
+    if (!wait) return {};
     const HANDLE handles[] = {console.input, wakeEvent};
-    const DWORD result = WaitForMultipleObjects(
-        2, handles, FALSE, timeoutMs < 0 ? INFINITE : MillisecondsUntil(deadline));
-    if (result == WAIT_TIMEOUT) return Wake::kTimeout;
-    if (result == WAIT_FAILED) return Wake::kClosed;
+    if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_FAILED) {
+      return {InputEvent::kClosed, {}};
+    }
   }
-}
-
-std::string ReadInput() {
-  const bool open = CollectEvents();
-  std::lock_guard lock(inputMutex);
-  if (!open && inputBytes.empty()) return {};
-  return std::exchange(inputBytes, std::string());
 }
 
 void DiscardInput() {
   FlushConsoleInputBuffer(console.input);
   std::lock_guard lock(inputMutex);
-  inputBytes.clear();
-  keyReader = keyevents::KeyEventReader{};
+  keys.clear();
+  keyReader = windows::KeyEventReader{};
 }
-
-bool TakeResize() { return resizePending.exchange(false); }
 
 bool BreakPending() { return breakPending; }
 
@@ -396,11 +405,6 @@ void PlayTone() {
 // Beep has sounded its tone by the time PlayTone returns.
 void ToneIdle() {}
 
-void NoteCursor(int line, int column) {
-  cursorLine = line;
-  cursorColumn = column;
-}
-
 void Restore(int line, int column) {
   std::lock_guard lock(writeMutex);
   RestoreConsole(line, column);
@@ -408,4 +412,4 @@ void Restore(int line, int column) {
 
 [[noreturn]] void Exit(int status) { ExitProcess(static_cast<UINT>(status)); }
 
-}  // namespace term
+}  // namespace platform

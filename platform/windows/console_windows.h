@@ -1,12 +1,12 @@
 #pragma once
-// What the Windows terminal's own test reaches behind the seam: the console's event
+// What the Windows console's own test reaches behind the seam: the console's event
 // handler, which no key and no Wine event produces for the break and the close, and the
-// size rule. Included only by terminal_windows.cpp and its test.
+// size rule. Included only by console_windows.cpp and its tests.
 #include <windows.h>
 
 #include <string>
 
-namespace term::windows {
+namespace windows {
 
 /// The handler given to SetConsoleCtrlHandler.
 BOOL WINAPI OnConsoleEvent(DWORD event);
@@ -17,4 +17,4 @@ void SetEndProcess(void (*end)(UINT status));
 /// Empty when a window of this size holds the 80x25 screen; otherwise the one-line reason.
 std::string SizeProblem(int columns, int lines);
 
-}  // namespace term::windows
+}  // namespace windows

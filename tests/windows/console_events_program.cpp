@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/vt/tty.h"
+#include "codepage/codepage.h"
+#include "platform/console_device.h"
 #include "platform/windows/console_windows.h"
 
 namespace {
@@ -18,6 +19,14 @@ CONSOLE_SCREEN_BUFFER_INFO before;
 void Say(const std::string& text) {
   DWORD written;
   WriteConsoleA(output, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+// Writes the text on the line from column 1 into the cells, blinking or not.
+void Put(platform::Rows& rows, int line, const std::string& text, bool blink) {
+  platform::Row& row = platform::RowOf(rows, line);
+  for (size_t i = 0; i < text.size(); ++i) {
+    row[i] = platform::Cell{static_cast<uint8_t>(text[i]), 7, 0, blink, false};
+  }
 }
 
 void Verdict(UINT status) {
@@ -49,19 +58,33 @@ int main() {
   GetConsoleMode(input, &inputModeBefore);
   GetConsoleMode(output, &outputModeBefore);
   GetConsoleScreenBufferInfo(output, &before);
-  const std::string why = term::Start();
+  const std::string why = platform::Start(CodePageFor(437));
   if (!why.empty()) {
     std::printf("start: %s\n", why.c_str());
     return 1;
   }
   DWORD rawMode = 0;
   GetConsoleMode(input, &rawMode);
-  term::Write("\x1b[0;37;40m\x1b[2J\x1b[H\x1b[5mlit\x1b[25m plain\x1b[3;7H\x1b[?25h");
-  term::Write("\x1b[4H" + std::string((rawMode & ENABLE_PROCESSED_INPUT) ? "cooked" : "raw"));
-  term::Write("\x1b[5m");  // the pen still blinking when the window closes
-  term::NoteCursor(6, 1);
-  term::windows::SetEndProcess(Verdict);
-  term::windows::OnConsoleEvent(CTRL_CLOSE_EVENT);
+  static platform::Rows rows;
+  Put(rows, 1, "lit plain", false);
+  Put(rows, 1, "lit", true);
+  Put(rows, 4, (rawMode & ENABLE_PROCESSED_INPUT) ? "cooked" : "raw", false);
+  platform::ScreenUpdate update;
+  update.rows = &rows;
+  update.cleared = true;
+  update.cursorLine = 3;
+  update.cursorColumn = 7;
+  update.cursorShown = true;
+  platform::Draw(update);
+  // Where an end from outside leaves the cursor: the output position of the last update.
+  platform::ScreenUpdate moved;
+  moved.rows = &rows;
+  moved.cursorLine = 6;
+  moved.cursorColumn = 1;
+  moved.cursorShown = true;
+  platform::Draw(moved);
+  windows::SetEndProcess(Verdict);
+  windows::OnConsoleEvent(CTRL_CLOSE_EVENT);
   Say("the close event returned\r\n");
   return 3;
 }
