@@ -1,10 +1,13 @@
 // primetable: writes and verifies prime table files, and answers from them.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "table/table.h"
 #include "tools/query_commands.h"
+#include "tools/standard_descriptors.h"
 #include "tools/table_builder.h"
 #include "tools/table_checker.h"
 #include "tools/table_writer.h"
@@ -19,6 +22,7 @@ constexpr const char* kToolHelp =
     "       primetable nth N [FILE]\n"
     "       primetable next A [FILE]\n"
     "       primetable list [--index] A B [FILE]\n"
+    "       primetable --version\n"
     "\n"
     "Writes and verifies prime table files (PR.999), and answers from them.\n"
     "  build   write a table of every prime up to N\n"
@@ -119,19 +123,40 @@ int Check(int argc, char** argv) {
   return check.result.violation == Violation::kNone ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc < 2) return Usage("give a command", kToolHelp);
-  std::string_view command = argv[1];
+int RunCommand(std::string_view command, int argc, char** argv) {
   if (command == "--help" || command == "-h") {
     std::fputs(kToolHelp, stdout);
     return 0;
   }
-  if (command == "build") return Build(argc - 2, argv + 2);
-  if (command == "check") return Check(argc - 2, argv + 2);
-  if (command == "nth") return NthCommand(argc - 2, argv + 2);
-  if (command == "next") return NextCommand(argc - 2, argv + 2);
-  if (command == "list") return ListCommand(argc - 2, argv + 2);
+  if (command == "--version") {
+    std::fputs("primetable " PRIMESEEK_VERSION "\n", stdout);
+    return 0;
+  }
+  if (command == "build") return Build(argc, argv);
+  if (command == "check") return Check(argc, argv);
+  if (command == "nth") return NthCommand(argc, argv);
+  if (command == "next") return NextCommand(argc, argv);
+  if (command == "list") return ListCommand(argc, argv);
   return Usage(("unknown command '" + std::string(command) + "'").c_str(), kToolHelp);
+}
+
+// What went through standard output's buffer must have been written, or the status is 1.
+int FinishOutput(std::string_view command, int status) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  // Help and the version belong to no command.
+  const std::string who = command.starts_with('-') ? "" : " " + std::string(command);
+  std::fprintf(stderr, "primetable%s: cannot write the output: %s\n", who.c_str(),
+               std::strerror(errno != 0 ? errno : EIO));
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before anything is opened: a closed descriptor would be the table's, and take the output.
+  OpenStandardDescriptors();
+  if (argc < 2) return Usage("give a command", kToolHelp);
+  const std::string_view command = argv[1];
+  return FinishOutput(command, RunCommand(command, argc - 2, argv + 2));
 }

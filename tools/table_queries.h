@@ -13,6 +13,7 @@ struct OutputBuffer {
   std::vector<char> bytes;
   size_t used = 0;
   bool failed = false;  // a write was refused
+  int error = 0;        // the errno of the refusal
 };
 
 void AppendNumber(OutputBuffer& out, uint32_t value);
@@ -31,6 +32,6 @@ uint32_t NthPrime(Table& table, uint32_t n);
 /// The first prime not below a, with its index; a at most LargestPrime.
 IndexedPrime FirstPrimeFrom(Table& table, uint32_t a);
 
-/// The primes from a to b (b at most LargestPrime), one a line, each led by its index and a
-/// blank when withIndex is set.
+/// The primes from a to b, one a line, each led by its index and a blank when withIndex is
+/// set; none when a lies above LargestPrime. Stops at a refused write.
 void WritePrimesBetween(Table& table, uint32_t a, uint32_t b, bool withIndex, OutputBuffer& out);
