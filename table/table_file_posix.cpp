@@ -65,7 +65,16 @@ Handle Open(const char* path, int& error) { return OpenWith(path, O_RDWR | O_CRE
 
 Handle OpenForReading(const char* path, int& error) {
   // Without O_NONBLOCK the open of a FIFO would wait for a writer.
-  return OpenWith(path, O_RDONLY | O_NONBLOCK, error);
+  const Handle file = OpenWith(path, O_RDONLY | O_NONBLOCK, error);
+  // A folder opens for reading where an open for writing refuses it: refused alike here.
+  struct stat status;
+  if (file != kNoFile && fstat(static_cast<int>(file), &status) == 0 &&
+      S_ISDIR(status.st_mode)) {
+    Close(file);
+    error = ErrorForErrno(EISDIR, true);
+    return kNoFile;
+  }
+  return file;
 }
 
 Handle OpenInstalled(const char* name, int& error) {
