@@ -140,7 +140,9 @@ int RunCommand(std::string_view command, int argc, char** argv) {
   return Usage(("unknown command '" + std::string(command) + "'").c_str(), kToolHelp);
 }
 
-// What went through standard output's buffer must have been written, or the status is 1.
+// Standard output's texts (help, the version, check's verdict) are held in a buffer larger
+// than all of them and written here at the end, so that a refused write shows here, with
+// its errno. What went through the buffer must have been written, or the status is 1.
 int FinishOutput(std::string_view command, int status) {
   errno = 0;
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
@@ -156,6 +158,8 @@ int FinishOutput(std::string_view command, int status) {
 int main(int argc, char** argv) {
   // Before anything is opened: a closed descriptor would be the table's, and take the output.
   OpenStandardDescriptors();
+  static char outputBuffer[1 << 16];
+  std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
   if (argc < 2) return Usage("give a command", kToolHelp);
   const std::string_view command = argv[1];
   return FinishOutput(command, RunCommand(command, argc - 2, argv + 2));
