@@ -1,7 +1,5 @@
 // primetable: writes and verifies prime table files, and answers from them.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -89,8 +87,7 @@ int Build(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     std::string_view option = argv[i];
     if (option == "--help" || option == "-h") {
-      std::fputs(kBuildHelp, stdout);
-      return 0;
+      return PrintOut("primetable build", kBuildHelp, 0);
     }
     if (i + 1 == argc || (option != "-o" && option != "--limit")) {
       return Usage(("build: unknown or incomplete option '" + std::string(option) + "'").c_str(),
@@ -110,8 +107,7 @@ int Build(int argc, char** argv) {
 
 int Check(int argc, char** argv) {
   if (argc == 1 && (std::string_view(argv[0]) == "--help" || std::string_view(argv[0]) == "-h")) {
-    std::fputs(kCheckHelp, stdout);
-    return 0;
+    return PrintOut("primetable check", kCheckHelp, 0);
   }
   if (argc != 1) return Usage("check: give exactly one FILE", kCheckHelp);
   const FileCheck check = CheckTableFile(argv[0]);
@@ -119,18 +115,15 @@ int Check(int argc, char** argv) {
     std::fprintf(stderr, "primetable check: %s\n", DescribeRefusal(check, argv[0]).c_str());
     return kUsageStatus;
   }
-  std::printf("%s: %s\n", argv[0], DescribeCheck(check.result).c_str());
-  return check.result.violation == Violation::kNone ? 0 : 1;
+  return PrintOut("primetable check",
+                  std::string(argv[0]) + ": " + DescribeCheck(check.result) + "\n",
+                  check.result.violation == Violation::kNone ? 0 : 1);
 }
 
 int RunCommand(std::string_view command, int argc, char** argv) {
-  if (command == "--help" || command == "-h") {
-    std::fputs(kToolHelp, stdout);
-    return 0;
-  }
+  if (command == "--help" || command == "-h") return PrintOut("primetable", kToolHelp, 0);
   if (command == "--version") {
-    std::fputs("primetable " PRIMESEEK_VERSION "\n", stdout);
-    return 0;
+    return PrintOut("primetable", "primetable " PRIMESEEK_VERSION "\n", 0);
   }
   if (command == "build") return Build(argc, argv);
   if (command == "check") return Check(argc, argv);
@@ -140,27 +133,11 @@ int RunCommand(std::string_view command, int argc, char** argv) {
   return Usage(("unknown command '" + std::string(command) + "'").c_str(), kToolHelp);
 }
 
-// Standard output's texts (help, the version, check's verdict) are held in a buffer larger
-// than all of them and written here at the end, so that a refused write shows here, with
-// its errno. What went through the buffer must have been written, or the status is 1.
-int FinishOutput(std::string_view command, int status) {
-  errno = 0;
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
-  // Help and the version belong to no command.
-  const std::string who = command.starts_with('-') ? "" : " " + std::string(command);
-  std::fprintf(stderr, "primetable%s: cannot write the output: %s\n", who.c_str(),
-               std::strerror(errno != 0 ? errno : EIO));
-  return 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   // Before anything is opened: a closed descriptor would be the table's, and take the output.
   OpenStandardDescriptors();
-  static char outputBuffer[1 << 16];
-  std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
   if (argc < 2) return Usage("give a command", kToolHelp);
-  const std::string_view command = argv[1];
-  return FinishOutput(command, RunCommand(command, argc - 2, argv + 2));
+  return RunCommand(argv[1], argc - 2, argv + 2);
 }

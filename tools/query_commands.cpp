@@ -85,9 +85,8 @@ int ReadRequest(const Command& command, int argc, char** argv, Request& request)
   for (int i = 0; i < argc; ++i) {
     const std::string_view word = argv[i];
     if (word == "--help" || word == "-h") {
-      std::fputs(command.help, stdout);
-      std::fputs(kDefaultTableHelp, stdout);
-      return 0;
+      return PrintOut(std::string("primetable ") + command.name,
+                      std::string(command.help) + kDefaultTableHelp, 0);
     }
     if (command.takesIndex && word == "--index") {
       request.index = true;
@@ -146,10 +145,14 @@ bool OpenForQuery(const Command& command, const Request& request, Table& table) 
 }
 
 // The end of a command whose output could not be written: one line naming the error.
-int OutputRefused(const Command& command, int error) {
-  std::fprintf(stderr, "primetable %s: cannot write the output: %s\n", command.name,
-               std::strerror(error));
+int OutputRefused(std::string_view who, int error) {
+  std::fprintf(stderr, "%.*s: cannot write the output: %s\n", static_cast<int>(who.size()),
+               who.data(), std::strerror(error));
   return 1;
+}
+
+int OutputRefused(const Command& command, int error) {
+  return OutputRefused(std::string("primetable ") + command.name, error);
 }
 
 // The largest number that the table's list of primes is complete up to: the one before the
@@ -172,6 +175,12 @@ int PrintLine(const Command& command, const IndexedPrime& point, bool withIndex)
 }
 
 }  // namespace
+
+int PrintOut(std::string_view who, std::string_view text, int status) {
+  OutputBuffer out(text.size());
+  AppendText(out, text);
+  return Flush(out) ? status : OutputRefused(who, out.error);
+}
 
 int NthCommand(int argc, char** argv) {
   const Command command{"nth", kNthHelp, {"N"}};

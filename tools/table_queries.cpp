@@ -44,6 +44,10 @@ void AppendChar(OutputBuffer& out, char c) {
   out.bytes[out.used++] = c;
 }
 
+void AppendText(OutputBuffer& out, std::string_view text) {
+  for (char c : text) AppendChar(out, c);
+}
+
 bool Flush(OutputBuffer& out) {
   size_t done = 0;
   while (done < out.used && !out.failed) {

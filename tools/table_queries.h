@@ -2,6 +2,7 @@
 // The table's answers for scripts: the n-th prime, the first prime from a number, and the
 // primes of a range, by the same search and cursor as the programs.
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "table/table.h"
@@ -18,6 +19,7 @@ struct OutputBuffer {
 
 void AppendNumber(OutputBuffer& out, uint32_t value);
 void AppendChar(OutputBuffer& out, char c);
+void AppendText(OutputBuffer& out, std::string_view text);
 /// Writes out what is held; false when a write has failed.
 bool Flush(OutputBuffer& out);
 
