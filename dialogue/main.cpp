@@ -5,7 +5,6 @@
 #include "dialogue/dialogue.h"
 #include "dialogue/startup.h"
 #include "dialogue/texts/texts.h"
-#include "table/table.h"
 
 namespace {
 
@@ -25,5 +24,5 @@ int main(int, char** argv) {
     return 2;
   }
   Dialogue dialogue;
-  RunProgram(dialogue, kTableFileName);
+  RunProgram(dialogue);
 }

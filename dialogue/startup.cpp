@@ -26,13 +26,23 @@ void PrintInstructions() {
   PrintLine(CreditLine);
 }
 
-}  // namespace
-
-void RunProgram(Dialogue& dialogue, const char* tablePath) {
+// The instructions come before the table, so they stay on screen above an open failure.
+void StartUpScreen() {
   BeginRun();
   ClearScreen();
-  // The instructions come before the table, so they stay on screen above an open failure.
   PrintInstructions();
+}
+
+}  // namespace
+
+void RunProgram(Dialogue& dialogue) {
+  StartUpScreen();
+  OpenTable(dialogue.table);
+  MenuLoop(dialogue);
+}
+
+void RunProgram(Dialogue& dialogue, const char* tablePath) {
+  StartUpScreen();
   OpenTable(dialogue.table, tablePath);
   MenuLoop(dialogue);
 }

@@ -7,11 +7,11 @@
 #include "errors/errors.h"
 #include "platform/table_file.h"
 
-void OpenTable(Table& table, const char* path) {
-  // Opened for reading and writing and created empty when missing; nothing is ever written.
+namespace {
+
+// Sets the bounds of the table just opened from its length and its last record.
+void MeasureTable(Table& table) {
   int error = 0;
-  table.file = tablefile::Open(path, error);
-  if (table.file == tablefile::kNoFile) FatalError(error, kAtTableOpen);
   const std::int64_t length = tablefile::Length(table.file, error);
   if (length < 0) FatalError(error, kAtTableOpen);
   // A trailing partial record is ignored, so the search and the walk see whole records only.
@@ -23,6 +23,37 @@ void OpenTable(Table& table, const char* path) {
   ReadRecord(table, table.RecordCount);
   table.LargestIndex = table.held.EndIndex;
   table.LargestPrime = table.held.EndPrime;
+}
+
+}  // namespace
+
+void OpenTable(Table& table, const char* path) {
+  // Opened for reading and writing and created empty when missing; nothing is ever written.
+  int error = 0;
+  table.file = tablefile::Open(path, error);
+  if (table.file == tablefile::kNoFile) FatalError(error, kAtTableOpen);
+  MeasureTable(table);
+}
+
+void OpenTableForReading(Table& table, const char* path) {
+  int error = 0;
+  table.file = tablefile::OpenForReading(path, error);
+  if (table.file == tablefile::kNoFile) FatalError(error, kAtTableOpen);
+  MeasureTable(table);
+}
+
+bool OpenInstalledTable(Table& table) {
+  int error = 0;
+  table.file = tablefile::OpenInstalled(kTableFileName, error);
+  if (table.file == tablefile::kNoFile && error == 0) return false;
+  if (table.file == tablefile::kNoFile) FatalError(error, kAtTableOpen);
+  MeasureTable(table);
+  return true;
+}
+
+void OpenTable(Table& table) {
+  if (tablefile::Absent(kTableFileName) && OpenInstalledTable(table)) return;
+  OpenTable(table, kTableFileName);
 }
 
 void CloseTable(Table& table) {

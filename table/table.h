@@ -39,9 +39,17 @@ struct Table {
   long recordReads = 0;
 };
 
-/// Opens the table file (created empty when missing), sets the bounds; fatal on failure,
-/// and on a file of more records than a table can hold.
-void OpenTable(Table& table, const char* path = kTableFileName);
+/// Opens the table file for reading and writing (created empty when missing), sets the
+/// bounds; fatal on failure, and on a file of more records than a table can hold.
+void OpenTable(Table& table, const char* path);
+/// The same for a table that is only read: opened read-only, and never created.
+void OpenTableForReading(Table& table, const char* path);
+/// Opens the table installed with the program, read-only, and sets the bounds; false when
+/// none is installed, fatal when the one installed cannot be read.
+bool OpenInstalledTable(Table& table);
+/// The programs' table: PR.999 in the current folder when there is one, else the table
+/// installed with the program; where neither is, PR.999 in the current folder as above.
+void OpenTable(Table& table);
 /// Closes the table file; the end of the process closes it too.
 void CloseTable(Table& table);
 /// Replaces the held record by record r (1 to 16,777,215); bytes beyond the end read as 0.

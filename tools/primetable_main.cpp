@@ -5,6 +5,7 @@
 
 #include "table/table.h"
 #include "tools/query_commands.h"
+#include "tools/standard_descriptors.h"
 #include "tools/table_builder.h"
 #include "tools/table_checker.h"
 #include "tools/table_writer.h"
@@ -19,6 +20,7 @@ constexpr const char* kToolHelp =
     "       primetable nth N [FILE]\n"
     "       primetable next A [FILE]\n"
     "       primetable list [--index] A B [FILE]\n"
+    "       primetable --version\n"
     "\n"
     "Writes and verifies prime table files (PR.999), and answers from them.\n"
     "  build   write a table of every prime up to N\n"
@@ -85,8 +87,7 @@ int Build(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     std::string_view option = argv[i];
     if (option == "--help" || option == "-h") {
-      std::fputs(kBuildHelp, stdout);
-      return 0;
+      return PrintOut("primetable build", kBuildHelp, 0);
     }
     if (i + 1 == argc || (option != "-o" && option != "--limit")) {
       return Usage(("build: unknown or incomplete option '" + std::string(option) + "'").c_str(),
@@ -106,8 +107,7 @@ int Build(int argc, char** argv) {
 
 int Check(int argc, char** argv) {
   if (argc == 1 && (std::string_view(argv[0]) == "--help" || std::string_view(argv[0]) == "-h")) {
-    std::fputs(kCheckHelp, stdout);
-    return 0;
+    return PrintOut("primetable check", kCheckHelp, 0);
   }
   if (argc != 1) return Usage("check: give exactly one FILE", kCheckHelp);
   const FileCheck check = CheckTableFile(argv[0]);
@@ -115,23 +115,29 @@ int Check(int argc, char** argv) {
     std::fprintf(stderr, "primetable check: %s\n", DescribeRefusal(check, argv[0]).c_str());
     return kUsageStatus;
   }
-  std::printf("%s: %s\n", argv[0], DescribeCheck(check.result).c_str());
-  return check.result.violation == Violation::kNone ? 0 : 1;
+  return PrintOut("primetable check",
+                  std::string(argv[0]) + ": " + DescribeCheck(check.result) + "\n",
+                  check.result.violation == Violation::kNone ? 0 : 1);
+}
+
+int RunCommand(std::string_view command, int argc, char** argv) {
+  if (command == "--help" || command == "-h") return PrintOut("primetable", kToolHelp, 0);
+  if (command == "--version") {
+    return PrintOut("primetable", "primetable " PRIMESEEK_VERSION "\n", 0);
+  }
+  if (command == "build") return Build(argc, argv);
+  if (command == "check") return Check(argc, argv);
+  if (command == "nth") return NthCommand(argc, argv);
+  if (command == "next") return NextCommand(argc, argv);
+  if (command == "list") return ListCommand(argc, argv);
+  return Usage(("unknown command '" + std::string(command) + "'").c_str(), kToolHelp);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: a closed descriptor would be the table's, and take the output.
+  OpenStandardDescriptors();
   if (argc < 2) return Usage("give a command", kToolHelp);
-  std::string_view command = argv[1];
-  if (command == "--help" || command == "-h") {
-    std::fputs(kToolHelp, stdout);
-    return 0;
-  }
-  if (command == "build") return Build(argc - 2, argv + 2);
-  if (command == "check") return Check(argc - 2, argv + 2);
-  if (command == "nth") return NthCommand(argc - 2, argv + 2);
-  if (command == "next") return NextCommand(argc - 2, argv + 2);
-  if (command == "list") return ListCommand(argc - 2, argv + 2);
-  return Usage(("unknown command '" + std::string(command) + "'").c_str(), kToolHelp);
+  return RunCommand(argv[1], argc - 2, argv + 2);
 }

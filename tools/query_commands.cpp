@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "table/table.h"
+#include "platform/table_file.h"
 #include "tools/sieve.h"
 #include "tools/table_queries.h"
 
@@ -19,24 +20,29 @@ constexpr int kUsageStatus = 2;
 // A list is written a mebibyte at a time.
 constexpr size_t kListBuffer = 1 << 20;
 
+// The end of each command's help.
+constexpr const char* kDefaultTableHelp =
+    "Without FILE, the table is PR.999 in the current folder, or where there is none,\n"
+    "the table installed with primetable.\n";
+
 constexpr const char* kNthHelp =
     "usage: primetable nth N [FILE]\n"
     "\n"
-    "Prints the N-th prime (the first is 2), from the table FILE (default PR.999).\n"
+    "Prints the N-th prime (the first is 2), from the table FILE.\n"
     "N is a whole number from 1 to the table's largest index.\n";
 
 constexpr const char* kNextHelp =
     "usage: primetable next A [FILE]\n"
     "\n"
     "Prints the first prime not below A, led by its index and a blank, from the table\n"
-    "FILE (default PR.999). A is a whole number from 0 to the table's largest prime.\n";
+    "FILE. A is a whole number from 0 to the table's largest prime.\n";
 
 constexpr const char* kListHelp =
     "usage: primetable list [--index] A B [FILE]\n"
     "\n"
-    "Prints the primes from A to B, one a line, from the table FILE (default PR.999).\n"
+    "Prints the primes from A to B, one a line, from the table FILE.\n"
     "A and B are whole numbers, A at most B, and B below the first prime past the\n"
-    "table's largest.\n"
+    "table's largest; a range above the table's largest prime holds none.\n"
     "  --index   lead each prime by its index and a blank\n";
 
 // What a command takes: its name, its help, how many numbers (named A, B or N), --index.
@@ -51,7 +57,7 @@ struct Command {
 struct Request {
   std::vector<uint32_t> numbers;
   std::vector<std::string_view> words;  // the numbers as typed
-  std::string path = kTableFileName;
+  std::string path;  // empty: none given
   bool index = false;
 };
 
@@ -79,8 +85,8 @@ int ReadRequest(const Command& command, int argc, char** argv, Request& request)
   for (int i = 0; i < argc; ++i) {
     const std::string_view word = argv[i];
     if (word == "--help" || word == "-h") {
-      std::fputs(command.help, stdout);
-      return 0;
+      return PrintOut(std::string("primetable ") + command.name,
+                      std::string(command.help) + kDefaultTableHelp, 0);
     }
     if (command.takesIndex && word == "--index") {
       request.index = true;
@@ -117,16 +123,36 @@ int InRange(const Command& command, const Request& request, size_t i, uint32_t l
                              std::string(request.words[i]) + "'");
 }
 
-// Opens the table; a missing file is not created. A damaged table ends here with its report.
-bool OpenExisting(const Command& command, const std::string& path, Table& table) {
+// Opens the table read-only; a missing file is not created. A damaged table ends here with
+// its report.
+bool OpenNamed(const Command& command, const char* path, Table& table) {
   struct stat status;
-  if (stat(path.c_str(), &status) != 0) {
-    std::fprintf(stderr, "primetable %s: cannot open %s: %s\n", command.name, path.c_str(),
+  if (stat(path, &status) != 0) {
+    std::fprintf(stderr, "primetable %s: cannot open %s: %s\n", command.name, path,
                  std::strerror(errno));
     return false;
   }
-  OpenTable(table, path.c_str());
+  OpenTableForReading(table, path);
   return true;
+}
+
+// The table the request names, or else the programs' own: PR.999 in the current folder
+// when there is one, else the table installed with the tool.
+bool OpenForQuery(const Command& command, const Request& request, Table& table) {
+  if (!request.path.empty()) return OpenNamed(command, request.path.c_str(), table);
+  if (tablefile::Absent(kTableFileName) && OpenInstalledTable(table)) return true;
+  return OpenNamed(command, kTableFileName, table);
+}
+
+// The end of a command whose output could not be written: one line naming the error.
+int OutputRefused(std::string_view who, int error) {
+  std::fprintf(stderr, "%.*s: cannot write the output: %s\n", static_cast<int>(who.size()),
+               who.data(), std::strerror(error));
+  return 1;
+}
+
+int OutputRefused(const Command& command, int error) {
+  return OutputRefused(std::string("primetable ") + command.name, error);
 }
 
 // The largest number that the table's list of primes is complete up to: the one before the
@@ -137,7 +163,7 @@ uint32_t LargestCovered(const Table& table) {
   return next - 1;
 }
 
-int PrintLine(const IndexedPrime& point, bool withIndex) {
+int PrintLine(const Command& command, const IndexedPrime& point, bool withIndex) {
   OutputBuffer out(64);
   if (withIndex) {
     AppendNumber(out, point.index);
@@ -145,20 +171,26 @@ int PrintLine(const IndexedPrime& point, bool withIndex) {
   }
   AppendNumber(out, point.prime);
   AppendChar(out, '\n');
-  return Flush(out) ? 0 : 1;
+  return Flush(out) ? 0 : OutputRefused(command, out.error);
 }
 
 }  // namespace
+
+int PrintOut(std::string_view who, std::string_view text, int status) {
+  OutputBuffer out(text.size());
+  AppendText(out, text);
+  return Flush(out) ? status : OutputRefused(who, out.error);
+}
 
 int NthCommand(int argc, char** argv) {
   const Command command{"nth", kNthHelp, {"N"}};
   Request request;
   Table table;
   if (int status = ReadRequest(command, argc, argv, request); status != kGoOn) return status;
-  if (!OpenExisting(command, request.path, table)) return 1;
+  if (!OpenForQuery(command, request, table)) return 1;
   const auto largest = static_cast<uint32_t>(table.LargestIndex);
   if (int status = InRange(command, request, 0, 1, largest); status != kGoOn) return status;
-  return PrintLine({request.numbers[0], NthPrime(table, request.numbers[0])}, false);
+  return PrintLine(command, {request.numbers[0], NthPrime(table, request.numbers[0])}, false);
 }
 
 int NextCommand(int argc, char** argv) {
@@ -166,10 +198,10 @@ int NextCommand(int argc, char** argv) {
   Request request;
   Table table;
   if (int status = ReadRequest(command, argc, argv, request); status != kGoOn) return status;
-  if (!OpenExisting(command, request.path, table)) return 1;
+  if (!OpenForQuery(command, request, table)) return 1;
   const auto largest = static_cast<uint32_t>(table.LargestPrime);
   if (int status = InRange(command, request, 0, 0, largest); status != kGoOn) return status;
-  return PrintLine(FirstPrimeFrom(table, request.numbers[0]), true);
+  return PrintLine(command, FirstPrimeFrom(table, request.numbers[0]), true);
 }
 
 int ListCommand(int argc, char** argv) {
@@ -177,14 +209,15 @@ int ListCommand(int argc, char** argv) {
   Request request;
   Table table;
   if (int status = ReadRequest(command, argc, argv, request); status != kGoOn) return status;
-  if (!OpenExisting(command, request.path, table)) return 1;
+  if (!OpenForQuery(command, request, table)) return 1;
   if (int status = InRange(command, request, 1, 0, LargestCovered(table)); status != kGoOn) {
     return status;
   }
-  if (int status = InRange(command, request, 0, 0, request.numbers[1]); status != kGoOn) {
-    return status;
+  if (request.numbers[0] > request.numbers[1]) {
+    return Refuse(command, "A ('" + std::string(request.words[0]) + "') is above B ('" +
+                               std::string(request.words[1]) + "')");
   }
   OutputBuffer out(kListBuffer);
   WritePrimesBetween(table, request.numbers[0], request.numbers[1], request.index, out);
-  return Flush(out) ? 0 : 1;
+  return Flush(out) ? 0 : OutputRefused(command, out.error);
 }

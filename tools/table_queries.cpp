@@ -44,12 +44,19 @@ void AppendChar(OutputBuffer& out, char c) {
   out.bytes[out.used++] = c;
 }
 
+void AppendText(OutputBuffer& out, std::string_view text) {
+  for (char c : text) AppendChar(out, c);
+}
+
 bool Flush(OutputBuffer& out) {
   size_t done = 0;
   while (done < out.used && !out.failed) {
     const ssize_t written = write(out.fd, out.bytes.data() + done, out.used - done);
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) out.failed = true;
+    if (written <= 0) {
+      out.failed = true;
+      out.error = written < 0 ? errno : EIO;  // a write that takes nothing
+    }
     if (written > 0) done += static_cast<size_t>(written);
   }
   out.used = 0;
@@ -70,9 +77,10 @@ IndexedPrime FirstPrimeFrom(Table& table, uint32_t a) {
 
 void WritePrimesBetween(Table& table, uint32_t a, uint32_t b, bool withIndex, OutputBuffer& out) {
   if (a <= 2 && b >= 2) AppendLine(out, {1, 2}, withIndex);
-  if (b < 3) return;
+  // Above the largest prime the search would stand past the last record, on no prime.
+  if (b < 3 || a > table.LargestPrime) return;
   SeekNumber(table, std::max<uint32_t>(a, 3));
-  while (CurrentPrime(table) <= b) {
+  while (CurrentPrime(table) <= b && !out.failed) {
     AppendLine(out, Standing(table), withIndex);
     if (!Advance(table)) break;
   }

@@ -2,6 +2,7 @@
 // The table's answers for scripts: the n-th prime, the first prime from a number, and the
 // primes of a range, by the same search and cursor as the programs.
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "table/table.h"
@@ -13,10 +14,12 @@ struct OutputBuffer {
   std::vector<char> bytes;
   size_t used = 0;
   bool failed = false;  // a write was refused
+  int error = 0;        // the errno of the refusal
 };
 
 void AppendNumber(OutputBuffer& out, uint32_t value);
 void AppendChar(OutputBuffer& out, char c);
+void AppendText(OutputBuffer& out, std::string_view text);
 /// Writes out what is held; false when a write has failed.
 bool Flush(OutputBuffer& out);
 
@@ -31,6 +34,6 @@ uint32_t NthPrime(Table& table, uint32_t n);
 /// The first prime not below a, with its index; a at most LargestPrime.
 IndexedPrime FirstPrimeFrom(Table& table, uint32_t a);
 
-/// The primes from a to b (b at most LargestPrime), one a line, each led by its index and a
-/// blank when withIndex is set.
+/// The primes from a to b, one a line, each led by its index and a blank when withIndex is
+/// set; none when a lies above LargestPrime. Stops at a refused write.
 void WritePrimesBetween(Table& table, uint32_t a, uint32_t b, bool withIndex, OutputBuffer& out);

@@ -21,6 +21,33 @@ std::wstring Wide(const char* path) {
 
 HANDLE HandleOf(Handle file) { return reinterpret_cast<HANDLE>(file); }
 
+Handle OpenWide(const std::wstring& name, DWORD access, DWORD disposition, int& error) {
+  const HANDLE file = CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) return reinterpret_cast<Handle>(file);
+  const DWORD code = GetLastError();
+  const bool existed = GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+  error = ErrorForWindowsError(code, existed);
+  return kNoFile;
+}
+
+bool AbsentWide(const std::wstring& name) {
+  if (GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+  const DWORD code = GetLastError();
+  return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
+
+// The running executable's folder, in full even where the ANSI code page cannot spell it;
+// empty when it cannot be told.
+std::wstring ExecutableFolder() {
+  std::wstring path(32768, L'\0');
+  const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  if (length == 0 || length >= path.size()) return {};
+  path.resize(length);
+  const size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::wstring{} : path.substr(0, slash);
+}
+
 }  // namespace
 
 int ErrorForWindowsError(DWORD code, bool fileExisted) {
@@ -57,20 +84,25 @@ int ErrorForWindowsError(DWORD code, bool fileExisted) {
 }
 
 Handle Open(const char* path, int& error) {
-  const std::wstring name = Wide(path);
   // Shared for writing too: another instance of the program holds the same table open
   // for reading and writing, and neither ever writes.
-  const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    const DWORD code = GetLastError();
-    const bool existed = GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
-    error = ErrorForWindowsError(code, existed);
-    return kNoFile;
-  }
-  return reinterpret_cast<Handle>(file);
+  return OpenWide(Wide(path), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, error);
 }
+
+Handle OpenForReading(const char* path, int& error) {
+  return OpenWide(Wide(path), GENERIC_READ, OPEN_EXISTING, error);
+}
+
+Handle OpenInstalled(const char* name, int& error) {
+  error = 0;
+  const std::wstring folder = ExecutableFolder();
+  if (folder.empty()) return kNoFile;
+  const std::wstring path = folder + L"\\" + Wide(name);
+  if (AbsentWide(path)) return kNoFile;
+  return OpenWide(path, GENERIC_READ, OPEN_EXISTING, error);
+}
+
+bool Absent(const char* path) { return AbsentWide(Wide(path)); }
 
 std::int64_t Length(Handle file, int& error) {
   LARGE_INTEGER size;

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -91,6 +93,7 @@ TEST_F(QueryTest, TheCommandsPrintWhatTheSieveSays) {
       {"list 50331000 50331599" + table + " --index", SieveList(50'331'000, 50'331'599, true)},
       // No prime lies between the table's last, 50331599, and 50331653.
       {"list 50331590 50331652" + table, "50331599\n"},
+      {"list --index 50331600 50331652" + table, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -145,7 +148,7 @@ TEST(QueryCommands, MalformedAndOutOfRangeArgumentsGetOneLineAndStatus2) {
       {"next -1", "primetable next: unknown option '-1'"},
       {"next 3.5", "primetable next: A must be a whole number, not '3.5'"},
       {"list 10 101", "primetable list: B must be a whole number from 0 to 100, not '101'"},
-      {"list 11 10", "primetable list: A must be a whole number from 0 to 10, not '11'"},
+      {"list 11 10", "primetable list: A ('11') is above B ('10')"},
       {"list 10", "primetable list: give A and B, and at most a FILE"},
       {"list x 10", "primetable list: A must be a whole number, not 'x'"},
   };
@@ -191,6 +194,127 @@ TEST(QueryCommands, ADamagedTableGetsTheProgramsReport) {
   }
   std::filesystem::create_directory(folder.File("folder"));
   EXPECT_EQ(RunTool(folder, "list 3 5 folder").err, "Error 75  at pgm-ctr: 110\n");
+}
+
+// Where the table ends below the first prime past it, a range above its last prime holds none.
+TEST(QueryCommands, ARangeAboveTheLargestPrimeHoldsNone) {
+  ScratchFolder folder;
+  struct Case {
+    uint32_t limit;
+    std::string arguments;
+    std::string out;
+  };
+  const Case cases[] = {
+      {1000, "list 998 1008", ""},  // 997 the largest, 1009 the next
+      {1000, "list --index 1000 1008", ""},
+      {1000, "list 997 1008", "997\n"},
+      {1000, "list 2 2", "2\n"},
+      {3373, "list 3374 3388", ""},  // one record; 3389 the next
+      {3373, "list 3373 3388", "3373\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.limit) + ": " + c.arguments);
+    WriteBytes(folder.File("t"), BuildTable(c.limit).bytes);
+    const ToolRun run = RunTool(folder, c.arguments + " t");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+// A caller that closed descriptors 0 to 2 gets nothing written into the table: the closed
+// ones stand for the null device, and the queries open the table read-only.
+TEST(QueryCommands, ClosedStandardDescriptorsLeaveTheTableAlone) {
+  ScratchFolder folder;
+  const std::vector<uint8_t> table = BuildTable(1000).bytes;
+  struct Case {
+    std::string arguments;
+    std::string closed;
+    int status;
+  };
+  const Case cases[] = {
+      {"nth 5 t", ">&-", 0},          {"nth 0 t", "2>&-", 2},
+      {"list 0 100 t", ">&-", 0},     {"next 10 t", "<&- >&- 2>&-", 0},
+      {"check t", ">&- 2>&-", 0},     {"list 200 100 t", "<&- 2>&-", 2},
+      {"nth 1 t --help", ">&-", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments + " " + c.closed);
+    WriteBytes(folder.File("t"), table);
+    EXPECT_EQ(RunTool(folder, c.arguments, c.closed).status, c.status);
+    EXPECT_TRUE(ReadBytes(folder.File("t")) == table) << "the table was written";
+  }
+}
+
+// Reading needs read access only. The superuser may write any file, so as the superuser
+// the tool runs as the unprivileged user 65534, on a table in a folder it may only read.
+TEST(QueryCommands, ATableTheUserCannotWriteAnswers) {
+  ScratchFolder folder;
+  WriteBytes(folder.File("PR.999"), BuildTable(1000).bytes);
+  ASSERT_EQ(chmod(folder.File("PR.999").c_str(), 0444), 0);
+  ASSERT_EQ(chmod(folder.path.c_str(), 0755), 0);
+  std::string tool = ToolPath();
+  if (geteuid() == 0) tool = "setpriv --reuid=65534 --regid=65534 --clear-groups " + tool;
+  struct Case {
+    std::string arguments;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"nth 168 PR.999", "997\n"},
+      {"next 992", "168 997\n"},
+      {"list 980 1000", "983\n991\n997\n"},
+      {"check PR.999", "PR.999: sound: 1 records, largest index 168, largest prime 997\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const ToolRun run = RunInFolder(folder, tool + " " + c.arguments);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+// Output that cannot be written ends with one line naming the error, and status 1.
+TEST(QueryCommands, RefusedOutputIsReportedWithStatus1) {
+  ScratchFolder folder;
+  WriteBytes(folder.File("t"), BuildTable(1000).bytes);
+  struct Case {
+    std::string arguments;
+    std::string who;
+  };
+  const Case cases[] = {
+      {"nth 5 t", "primetable nth"},
+      {"next 10 t", "primetable next"},
+      {"list 0 1000 t", "primetable list"},
+      {"check t", "primetable check"},
+      {"list --help", "primetable list"},
+      {"--help", "primetable"},
+      {"--version", "primetable"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const ToolRun run = RunTool(folder, c.arguments, ">/dev/full");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.who + ": cannot write the output: " + std::strerror(ENOSPC) + "\n");
+  }
+}
+
+TEST_F(QueryTest, AWriteRefusedInTheMiddleOfAListIsReportedOnce) {
+  ScratchFolder folder;
+  const ToolRun run = RunTool(folder, "list 0 50331647 " + FullTablePath(), ">/dev/full");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, std::string("primetable list: cannot write the output: ") +
+                         std::strerror(ENOSPC) + "\n");
+}
+
+TEST(QueryCommands, VersionIsTheProjectsOnStandardOutput) {
+  ScratchFolder folder;
+  const char* version = std::getenv("PRIMESEEK_VERSION");
+  ASSERT_NE(version, nullptr) << "PRIMESEEK_VERSION names the project's version";
+  const ToolRun run = RunTool(folder, "--version");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, std::string("primetable ") + version + "\n");
+  EXPECT_EQ(run.err, "");
 }
 
 TEST(QueryCommands, HelpOnEachCommand) {

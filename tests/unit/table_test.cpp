@@ -14,6 +14,7 @@
 
 #include "tests/unit/table_fixtures.h"
 #include "platform/posix/table_file_posix.h"
+#include "platform/table_file.h"
 #include "table/cursor.h"
 #include "table/record_codec.h"
 #include "tools/table_builder.h"
@@ -321,6 +322,94 @@ TEST(ErrorForErrno, SystemRefusalsMapOntoTheReportNumbers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.errnoValue);
     EXPECT_EQ(tablefile::ErrorForErrno(c.errnoValue, c.existed), c.error);
+  }
+}
+
+TEST(TableFilePosix, AbsentOnlyWhereNothingOfThatNameIs) {
+  ScratchFolder folder;
+  WriteBytes(folder.File("file"), {1});
+  std::filesystem::create_directory(folder.File("folder"));
+  std::filesystem::create_symlink(folder.File("gone"), folder.File("dangling"));
+  struct Case {
+    std::string name;
+    bool absent;
+  };
+  const Case cases[] = {
+      {"missing", true}, {"file", false}, {"folder", false}, {"dangling", false},
+      {"file/below", true},  // below a file nothing can be
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(tablefile::Absent(folder.File(c.name).c_str()), c.absent);
+  }
+}
+
+TEST(TableFilePosix, OpenForReadingOpensReadOnlyAndCreatesNothing) {
+  ScratchFolder folder;
+  WriteBytes(folder.File("PR.999"), {1, 2, 3});
+  int error = 0;
+  const tablefile::Handle file = tablefile::OpenForReading(folder.File("PR.999").c_str(), error);
+  ASSERT_NE(file, tablefile::kNoFile);
+  EXPECT_EQ(fcntl(static_cast<int>(file), F_GETFL) & O_ACCMODE, O_RDONLY);
+  EXPECT_EQ(tablefile::Length(file, error), 3);
+  tablefile::Close(file);
+  struct Case {
+    const char* name;
+    int error;
+  };
+  std::filesystem::create_directory(folder.File("folder"));
+  ASSERT_EQ(mkfifo(folder.File("fifo").c_str(), 0644), 0);
+  // A FIFO opens at once, without a writer, and holds no record.
+  const Case cases[] = {{"missing", 51}, {"folder", 75}, {"fifo", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    error = 0;
+    const tablefile::Handle opened = tablefile::OpenForReading(folder.File(c.name).c_str(), error);
+    EXPECT_EQ(opened == tablefile::kNoFile, c.error != 0);
+    EXPECT_EQ(error, c.error);
+    tablefile::Close(opened);
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.File("missing")));
+}
+
+// The tests run from the build tree, which holds no ../share/primeseek beside them.
+TEST(TableFilePosix, ABuildTreeHasNoInstalledTable) {
+  int error = -1;
+  EXPECT_EQ(tablefile::OpenInstalled(kTableFileName, error), tablefile::kNoFile);
+  EXPECT_EQ(error, 0);
+}
+
+// The programs' table from the current folder, where the build tree has no installed one.
+TEST_F(TableTest, TheProgramsTableIsTheCurrentFoldersOrACreatedEmptyOne) {
+  struct Case {
+    const char* what;
+    int bytes;  // -1: no file; 0: an empty one; else a table up to 1000
+    const char* report;
+  };
+  const Case cases[] = {
+      {"a table", 1000, ""},
+      {"an empty file", 0, "Error 63  at pgm-ctr: 120"},
+      {"none", -1, "Error 63  at pgm-ctr: 120"},
+  };
+  const std::filesystem::path before = std::filesystem::current_path();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshRun();
+    ScratchFolder folder;
+    if (c.bytes > 0) WriteBytes(folder.File("PR.999"), BuildTable(c.bytes).bytes);
+    if (c.bytes == 0) WriteBytes(folder.File("PR.999"), {});
+    std::filesystem::current_path(folder.path);
+    Table table;
+    if (*c.report == 0) {
+      OpenTable(table);
+      EXPECT_EQ(table.LargestPrime, 997);
+    } else {
+      EXPECT_THROW(OpenTable(table), fake::ProgramEnded);
+      EXPECT_EQ(ReportRow(), c.report);
+      EXPECT_EQ(std::filesystem::file_size(folder.File("PR.999")), 0u);
+    }
+    CloseTable(table);
+    std::filesystem::current_path(before);
   }
 }
 

@@ -72,6 +72,15 @@ def table_end(path):
     return int.from_bytes(last[0:3], "little")
 
 
+def table_last_prime(path):
+    """LargestPrime: the end prime of the table's last record, its band added."""
+    with open(path, "rb") as table:
+        data = table.read()
+    records = len(data) // 256
+    last = data[(records - 1) * 256:]
+    return int.from_bytes(last[3:6], "little") + 16777216 * ((records > 2916) + (records > 5663))
+
+
 def primes_from_index(first, count):
     limit = 20000
     sieve = bytearray([1]) * limit
@@ -193,6 +202,7 @@ class WindowsProgramsTest(unittest.TestCase):
         require_environment()
         cls.credit = credit_settings()
         cls.largest_index = table_end(NATIVE_TABLE)
+        cls.largest_prime = table_last_prime(NATIVE_TABLE)
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="primeseek-windows-")
@@ -376,6 +386,77 @@ class WindowsProgramsTest(unittest.TestCase):
         self.assertEqual(lines[5] + lines[6],
                          "after close: input-mode-restored output-mode-restored cursor-shown "
                          "attributes-restored at 6,1")
+
+    def primetable(self, *arguments, program=None, redirect=""):
+        """primetable.exe run by the shell in the test's folder: status, output, errors."""
+        command = " ".join(["wine", program or os.path.join(BUILD, "primetable.exe"),
+                            *arguments, redirect])
+        run = subprocess.run(["sh", "-c", command], cwd=self.folder, stdin=subprocess.DEVNULL,
+                             capture_output=True, text=True, timeout=120)
+        return run.returncode, run.stdout.replace("\r\n", "\n"), run.stderr.replace("\r\n", "\n")
+
+    def small_table(self, name):
+        """A table of the primes up to 1000 (168 of them) in the test's folder."""
+        path = os.path.join(self.folder, name)
+        self.assertEqual(self.primetable("build", "-o", path, "--limit", "1000")[0], 0)
+        return path
+
+    def test_the_table_beside_the_programs_serves_an_empty_folder(self):
+        # The zip's layout: the programs and PR.999 in one folder.
+        programs = tempfile.mkdtemp(prefix="primeseek-windows-programs-")
+        self.addCleanup(shutil.rmtree, programs, True)
+        for program in ("primeseek.exe", "primetable.exe"):
+            shutil.copy(os.path.join(BUILD, program), programs)
+        shutil.copyfile(NATIVE_TABLE, os.path.join(programs, "PR.999"))
+        tool = os.path.join(programs, "primetable.exe")
+        self.assertEqual(self.primetable("nth", "1000", program=tool), (0, "7919\n", ""))
+        self.pane = Pane(self.folder)
+        self.pane.run('wine "%s"; echo "rc=$?"' % os.path.join(programs, "primeseek.exe"))
+        self.pane.wait_for_line(12, LATIN_MENU[1])
+        self.pane.type("1")
+        self.pane.wait_for_line(13, "DEiKTHS=")
+        self.pane.type(str(self.largest_index))
+        self.pane.key("Enter")
+        self.pane.wait_for(lambda: "%7d %8d" % (self.largest_index, self.largest_prime) in
+                           self.pane.lines(), "the table's last prime")
+        self.assertEqual(os.listdir(self.folder), [])
+        # A table in the folder comes first.
+        self.small_table("PR.999")
+        self.assertEqual(self.primetable("nth", "1000", program=tool)[0::2],
+                         (2, "primetable nth: N must be a whole number from 1 to 168, "
+                             "not '1000'\n"))
+
+    def test_primetable_reads_a_read_only_table_and_lists_nothing_above_its_last_prime(self):
+        table = self.small_table("t.999")
+        os.chmod(table, 0o444)
+        if os.geteuid() == 0:
+            # Root writes to any file; an immutable one is read-only for root too.
+            subprocess.run(["chattr", "+i", table], check=True)
+            self.immutable = table
+        cases = [
+            (["nth", "168", "t.999"], "997\n"),
+            (["list", "998", "1008", "t.999"], ""),
+            (["list", "997", "1008", "t.999"], "997\n"),
+            (["list", "--index", "50331600", "50331652", NATIVE_TABLE], ""),
+        ]
+        for arguments, out in cases:
+            with self.subTest(arguments=arguments):
+                self.assertEqual(self.primetable(*arguments), (0, out, ""))
+
+    def test_primetable_output_that_cannot_be_written(self):
+        table = self.small_table("t.999")
+        with open(table, "rb") as before:
+            bytes_before = before.read()
+        for command in ("nth", "check"):
+            with self.subTest(command):
+                arguments = ["nth", "5", "t.999"] if command == "nth" else ["check", "t.999"]
+                self.assertEqual(self.primetable(*arguments, redirect=">/dev/full")[0::2],
+                                 (1, "primetable %s: cannot write the output: No space left "
+                                     "on device\n" % command))
+                # Without standard output nothing lands in the table.
+                self.primetable(*arguments, redirect=">&- 2>&-")
+                with open(table, "rb") as after:
+                    self.assertEqual(after.read(), bytes_before)
 
     def test_primetable_writes_the_same_table_as_on_linux(self):
         output = os.path.join(self.folder, "PR.999")

@@ -138,6 +138,53 @@ TEST(TableFileWindows, RefusalsGiveTheirErrorNumbers) {
   CloseHandle(held);
 }
 
+// The read-only table comes from the CTest fixture; root under Wine may write anything else.
+TEST(TableFileWindows, OpenForReadingTakesAReadOnlyTableAndCreatesNothing) {
+  const char* readOnly = std::getenv("PRIMESEEK_READ_ONLY_TABLE");
+  ASSERT_NE(readOnly, nullptr) << "the read-only table comes from the CTest fixture";
+  int error = 0;
+  const tablefile::Handle file = tablefile::OpenForReading(readOnly, error);
+  ASSERT_NE(file, tablefile::kNoFile) << "error " << error;
+  EXPECT_EQ(tablefile::Length(file, error), 5);
+  tablefile::Close(file);
+  TableFolder tables;
+  std::filesystem::create_directories(tables.folder / "folder.999");
+  struct OpenCase {
+    const char* name;
+    int error;
+  };
+  for (const OpenCase c : {OpenCase{"PR.999", 51}, OpenCase{"folder.999", 75}}) {
+    SCOPED_TRACE(c.name);
+    error = 0;
+    EXPECT_EQ(tablefile::OpenForReading(tables.Narrow(c.name).c_str(), error), tablefile::kNoFile);
+    EXPECT_EQ(error, c.error);
+  }
+  EXPECT_FALSE(std::filesystem::exists(tables.folder / "PR.999"));
+}
+
+TEST(TableFileWindows, AbsentOnlyWhereNothingOfThatNameIs) {
+  TableFolder tables;
+  tables.Fill("file.999", 1);
+  std::filesystem::create_directories(tables.folder / "folder.999");
+  struct Case {
+    const char* name;
+    bool absent;
+  };
+  const Case cases[] = {{"missing.999", true}, {"file.999", false}, {"folder.999", false},
+                        {"missing\\PR.999", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(tablefile::Absent(tables.Narrow(c.name).c_str()), c.absent);
+  }
+}
+
+// The test program's folder in the build tree holds no PR.999.
+TEST(TableFileWindows, NoTableBesideTheProgramIsNoInstalledTable) {
+  int error = -1;
+  EXPECT_EQ(tablefile::OpenInstalled("PR.999", error), tablefile::kNoFile);
+  EXPECT_EQ(error, 0);
+}
+
 TEST(TableFileWindows, AClosedHandleFailsToRead) {
   int error = 0;
   std::uint8_t bytes[256];
