@@ -93,24 +93,33 @@ std::string Start(const CodePage& page) {
 }
 
 // After a resize or a retake nothing shown is trusted: the whole screen is drawn again.
+std::string_view Rendered(TerminalConsole& console, const ScreenUpdate& update) {
+  if (!tty::TakeResize()) return vt::Render(console.renderer, update);
+  ScreenUpdate redrawn = update;
+  redrawn.redraw = true;
+  return vt::Render(console.renderer, redrawn);
+}
+
 void Draw(const ScreenUpdate& update) {
   TerminalConsole& console = State();
-  ScreenUpdate drawn = update;
-  if (tty::TakeResize()) {
-    drawn.redraw = true;
-  } else if (update.redraw && !console.renderer.known) {
-    return;
-  }
-  const std::string_view bytes = vt::Render(console.renderer, drawn);
+  if (update.redraw && !console.renderer.known) return;
+  const std::string_view bytes = Rendered(console, update);
   if (!bytes.empty()) tty::Write(bytes);
   NoteOutputPosition(update);
 }
 
+// A wait goes straight to the terminal's own wait, which returns at once when bytes are
+// there: one wait and one read a key.
 Input NextInput(bool wait, bool wakeOnBreak) {
   TerminalConsole& console = State();
-  Poll(console);
+  if (!wait) Poll(console);
   while (wait && console.reader.keys.empty() && !console.closed) {
-    switch (tty::WaitInput(vt::QuietTimeLeftMs(console.reader, vt::Clock::now()), wakeOnBreak)) {
+    const int quietTimeLeft = vt::QuietTimeLeftMs(console.reader, vt::Clock::now());
+    if (quietTimeLeft == 0) {
+      vt::FinishPending(console.reader);
+      continue;
+    }
+    switch (tty::WaitInput(quietTimeLeft, wakeOnBreak)) {
       case tty::Wake::kInput:
         ReadTerminal(console);
         break;
