@@ -26,7 +26,8 @@ std::string StartConsole(int codePage) {
     LocaleCharset() = CharsetFor(page, term::Encode, term::DecodeByte);
     // The Greek texts are the program; shown as '?' they would say nothing.
     if (codePage == kGreekCodePage && !ShowsGreek(LocaleCharset(), page)) {
-      return "the locale's character set " + term::Charset() + " cannot show Greek letters";
+      return "the locale's character set " + term::Charset() +
+             " cannot show Greek letters; use a UTF-8 locale, for example LANG=C.UTF-8";
     }
   }
   std::string why = term::Start();
