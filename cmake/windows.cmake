@@ -11,8 +11,9 @@ function(add_windows_table_file)
 endfunction()
 
 function(add_windows_platform)
-  add_library(platform_windows OBJECT console/terminal_windows.cpp)
-  layer_headers(platform_windows PUBLIC console/terminal_windows.h)
+  add_library(platform_windows OBJECT console/terminal_windows.cpp
+    console/terminal_hold_windows.cpp)
+  layer_headers(platform_windows PUBLIC console/terminal_windows.h console/terminal_hold.h)
   target_link_libraries(platform_windows PUBLIC terminal_seam
     PRIVATE error_numbers terminal_translators Threads::Threads)
 endfunction()

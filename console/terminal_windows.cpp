@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "console/terminal_cells.h"
+#include "console/terminal_hold.h"
 #include "console/terminal_keys.h"
 #include "console/terminal_windows.h"
 
@@ -406,6 +407,9 @@ void Restore(int line, int column) {
   RestoreConsole(line, column);
 }
 
-[[noreturn]] void Exit(int status) { ExitProcess(static_cast<UINT>(status)); }
+[[noreturn]] void Exit(int status) {
+  HoldLonelyWindow();  // a window of its own is kept until a key is pressed
+  ExitProcess(static_cast<UINT>(status));
+}
 
 }  // namespace term
