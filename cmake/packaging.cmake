@@ -10,7 +10,7 @@ function(install_compressed destination)
     get_filename_component(name ${file} NAME)
     set(output ${CMAKE_BINARY_DIR}/package/${name}.gz)
     add_custom_command(OUTPUT ${output}
-      COMMAND ${CMAKE_COMMAND} -DINPUT=${file} -DOUTPUT=${output}
+      COMMAND ${CMAKE_COMMAND} -DGZIP=${GZIP_PROGRAM} -DINPUT=${file} -DOUTPUT=${output}
         -P ${CMAKE_SOURCE_DIR}/cmake/gzip.cmake
       DEPENDS ${file} ${CMAKE_SOURCE_DIR}/cmake/gzip.cmake
       COMMENT "Compressing ${name}")
