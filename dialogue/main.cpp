@@ -1,25 +1,26 @@
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "console/console.h"
+#include "dialogue/command_line.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/startup.h"
 #include "dialogue/texts/texts.h"
 
-namespace {
-
-std::string ProgramName(const char* argv0) {
-  std::string path = argv0 != nullptr && *argv0 != '\0' ? argv0 : "primeseek";
-  return path.substr(path.find_last_of('/') + 1);
-}
-
-}  // namespace
-
-// The programs take no command line; the arguments are ignored.
-int main(int, char** argv) {
+int main(int argc, char** argv) {
+  const std::string program = ProgramName(argv[0]);
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const CommandLineOutcome line = ReadCommandLine(program, arguments);
+  if (!line.run) {
+    std::fputs(line.output.c_str(), stdout);
+    std::fputs(line.error.c_str(), stderr);
+    return line.status;
+  }
   std::string why = StartConsole(kTextCodePage);
   if (!why.empty()) {
-    std::string message = ProgramName(argv[0]) + ": " + why + "\n";
+    std::string message = program + ": " + why + "\n";
     std::fputs(message.c_str(), stderr);
     return 2;
   }

@@ -76,7 +76,8 @@ std::string Start(const CodePage& page) {
     console.charset = vt::CharsetFor(page, tty::Encode, tty::DecodeByte);
     // The Greek texts are the program; shown as '?' they would say nothing.
     if (page.number == kGreekCodePage && !vt::ShowsGreek(console.charset, page)) {
-      return "the locale's character set " + tty::Charset() + " cannot show Greek letters";
+      return "the locale's character set " + tty::Charset() +
+             " cannot show Greek letters; use a UTF-8 locale, for example LANG=C.UTF-8";
     }
     charset = &console.charset;
   }

@@ -18,6 +18,7 @@
 #include "platform/windows/console_cells.h"
 #include "platform/windows/console_keys.h"
 #include "platform/windows/console_windows.h"
+#include "platform/windows/window_hold.h"
 
 namespace {
 
@@ -410,6 +411,9 @@ void Restore(int line, int column) {
   RestoreConsole(line, column);
 }
 
-[[noreturn]] void Exit(int status) { ExitProcess(static_cast<UINT>(status)); }
+[[noreturn]] void Exit(int status) {
+  windows::HoldLonelyWindow();  // a window of its own is kept until a key is pressed
+  ExitProcess(static_cast<UINT>(status));
+}
 
 }  // namespace platform

@@ -9,7 +9,7 @@
 set -euo pipefail
 export LANG=C.UTF-8
 
-RUN_COMMAND='cmake -S . -B build -G Ninja && cmake --build build && (cd build/run && exec ../PROGRAM)'
+RUN_COMMAND='cmake -S . -B build -G Ninja && cmake --build build --target PROGRAM full_table && (cd build/run && exec ../PROGRAM)'
 LIB=/usr/lib/x86_64-linux-gnu
 HIDDEN=(
   /usr/include/gtest /usr/include/gmock /usr/include/benchmark
@@ -67,11 +67,12 @@ cleanup() {
 trap cleanup EXIT
 
 git clone --quiet "$repository" "$folder/clone"
-build_part=${RUN_COMMAND%% && (cd*}
+command=${RUN_COMMAND//PROGRAM/$program}
+build_part=${command%% && (cd*}
 echo "== $build_part   (in the namespace, fresh clone)"
 unshare -m bash "$self" --inside "$folder/clone" "$build_part"
-ls -l "$folder/clone/build/primeseek" "$folder/clone/build/primeseek737" \
-  "$folder/clone/build/primetable" "$folder/clone/build/run/PR.999"
+ls -l "$folder/clone/build/$program" "$folder/clone/build/primetable" \
+  "$folder/clone/build/run/PR.999"
 
 echo "== the same with -DPRIMESEEK_REQUIRE_TESTS=ON must fail to configure"
 if unshare -m bash "$self" --inside "$folder/clone" \
@@ -80,7 +81,6 @@ if unshare -m bash "$self" --inside "$folder/clone" \
   exit 1
 fi
 
-command=${RUN_COMMAND//PROGRAM/$program}
 echo "== $command   (in the namespace, in a tmux pane)"
 tmux -S "$socket" -f /dev/null start-server \; set-option -g status off \; \
   new-session -d -x 80 -y 25 -e LANG=C.UTF-8 \

@@ -56,7 +56,8 @@ TEST_F(LocaleTest, TheGreekGoesOutAndComesInInTheLocalesCharacterSet) {
 TEST_F(LocaleTest, ACharacterSetWithoutGreekLettersIsRefusedBeforeTheTerminalIsTaken) {
   fake::UseCharset("ANSI_X3.4-1968", {});
   EXPECT_EQ(StartConsole(737),
-            "the locale's character set ANSI_X3.4-1968 cannot show Greek letters");
+            "the locale's character set ANSI_X3.4-1968 cannot show Greek letters; use a "
+            "UTF-8 locale, for example LANG=C.UTF-8");
   EXPECT_EQ(fake::TakeOutput(), "");
   // The Latin texts need nothing but ASCII.
   EXPECT_EQ(StartConsole(437), "");

@@ -6,6 +6,7 @@ Usage: check_deb.py CPACK CPACK_CONFIG BUILT_TABLE
 """
 
 import glob
+import gzip
 import os
 import shutil
 import subprocess
@@ -17,9 +18,12 @@ import unittest
 CPACK, CPACK_CONFIG, BUILT_TABLE = (sys.argv + ["", "", ""])[1:4]
 
 PROGRAMS = ["primeseek", "primeseek737", "primetable"]
+MAN_PAGES = ["usr/share/man/man1/%s.1.gz" % name for name in PROGRAMS]
 EXPECTED_ENTRIES = (["./usr/bin/" + name for name in PROGRAMS]
-                    + ["./usr/share/man/man1/%s.1" % name for name in PROGRAMS]
-                    + ["./usr/share/primeseek/PR.999"])
+                    + ["./" + page for page in MAN_PAGES]
+                    + ["./usr/share/doc/primeseek/copyright",
+                       "./usr/share/doc/primeseek/changelog.gz",
+                       "./usr/share/primeseek/PR.999"])
 MENU_LINES = {"primeseek": "GIA EISAGVGh DEiKTH  PAThSTE 1",
               "primeseek737": "ΓΙΑ ΕΙΣΑΓΩΓΗ ΔΕΙΚΤΗ  ΠΑΤΗΣΤΕ 1"}
 
@@ -32,7 +36,7 @@ def run(command, **options):
 class DebianPackageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        for tool in ("dpkg-deb", "tmux"):
+        for tool in ("dpkg-deb", "tmux", "lintian"):
             if shutil.which(tool) is None:
                 raise AssertionError("%s is needed for the package check" % tool)
         cls.folder = tempfile.mkdtemp(prefix="primeseek-deb-")
@@ -67,6 +71,26 @@ class DebianPackageTest(unittest.TestCase):
         for entry in EXPECTED_ENTRIES:
             with self.subTest(entry=entry):
                 self.assertIn(entry, entries)
+
+    def test_lintian_reports_no_error(self):
+        checked = run(["lintian", "--fail-on", "error", self.package])
+        errors = [line for line in checked.stdout.splitlines() if line.startswith("E:")]
+        self.assertEqual(errors, [], checked.stdout)
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+
+    def test_man_pages_are_compressed_the_debian_way(self):
+        """gzip -9n: the best compression, and no file name or time stored."""
+        for page in MAN_PAGES:
+            with self.subTest(page=page):
+                with open(os.path.join(self.root, page), "rb") as compressed:
+                    header = compressed.read(10)
+                    compressed.seek(0)
+                    text = gzip.decompress(compressed.read()).decode("utf-8")
+                self.assertEqual(header[:3], b"\x1f\x8b\x08")
+                self.assertEqual(header[3] & 0x08, 0, "the file name is stored")
+                self.assertEqual(header[4:8], b"\0\0\0\0", "the time is stored")
+                self.assertEqual(header[8], 2, "not compressed at the best level")
+                self.assertTrue(text.startswith(".TH "), text[:80])
 
     def test_control_names_maintainer_and_libc(self):
         fields = run(["dpkg-deb", "-f", self.package, "Package", "Maintainer", "Depends"])

@@ -12,7 +12,7 @@ from primeseek_harness import PtyProgram, program_path, require_tool, table_path
 
 GREEK = "iso-8859-7"
 REFUSAL = (b"primeseek737: the locale's character set ANSI_X3.4-1968 cannot show "
-           b"Greek letters\r\n")
+           b"Greek letters; use a UTF-8 locale, for example LANG=C.UTF-8\r\n")
 
 
 class CharsetTest(unittest.TestCase):

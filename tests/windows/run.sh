@@ -39,6 +39,11 @@ echo "== building for Windows"
 cmake -S "$source_dir" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ninja -C "$build"
+# The table comes from a primetable built for this machine: no build step needs Wine.
+if ninja -C "$build" -t commands | grep -qw wine; then
+  echo "a build command runs Wine" >&2
+  exit 1
+fi
 
 echo "== unit tests under Wine"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" </dev/null

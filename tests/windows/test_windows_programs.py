@@ -8,6 +8,7 @@ wrote) and Wine's variables. Ctrl-\\ is never sent: it kills Wine and leaves the
 import filecmp
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import tempfile
@@ -42,6 +43,7 @@ LATIN_MENU = ["GIA EISAGVGh DEiKTH  PAThSTE 1", "GIA EISAGVGh ARIUMOy PAThSTE 2"
 GREEK_MENU = ["ΓΙΑ ΕΙΣΑΓΩΓΗ ΔΕΙΚΤΗ  ΠΑΤΗΣΤΕ 1", "ΓΙΑ ΕΙΣΑΓΩΓΗ ΑΡΙΘΜΟΥ ΠΑΤΗΣΤΕ 2"]
 CONTINUE_PROMPT = "GIA SYNeXISH PAThSTE <ENTER>. GIA MENOy PAThSTE M <ENTER>"
 GREEK_CONTINUE_PROMPT = "ΓΙΑ ΣΥΝΕΧΙΣΗ ΠΑΤΗΣΤΕ <ENTER>. ΓΙΑ ΜΕΝΟY ΠΑΤΗΣΤΕ Μ <ENTER>"
+HOLD_TITLE_NOTE = "press a key to close this window"
 INDEX_RANGE_MESSAGE = "O DEiKTHS NA EiNAI AKeRAIOS,STO DIaSTHMA: [ 2 ,"
 
 
@@ -169,6 +171,10 @@ class Pane:
         lines = self.tmux("capture-pane", "-p", "-t", "w").split("\n")[:25]
         return [line.rstrip() for line in lines] + [""] * (25 - len(lines))
 
+    def title(self):
+        """The window's title, as the console set it on the terminal."""
+        return self.tmux("display-message", "-p", "-t", "w", "#{pane_title}").strip()
+
     def styled(self):
         return self.tmux("capture-pane", "-e", "-p", "-t", "w").split("\n")[:25]
 
@@ -216,11 +222,18 @@ class WindowsProgramsTest(unittest.TestCase):
             subprocess.run(["chattr", "-i", self.immutable], capture_output=True)
         shutil.rmtree(self.folder, ignore_errors=True)
 
-    def start(self, program, with_table=True):
+    def start(self, program, with_table=True, from_prompt=False):
+        """Wine starts the program straight from the shell: it is its console's only
+        process, as when double-clicked. With from_prompt, cmd.exe starts it, as from a
+        command prompt: the console is shared. (Wine hands a Ctrl-C to cmd.exe too, which
+        then ends: the tests that type one start the program on its own.)"""
         if with_table:
             shutil.copyfile(NATIVE_TABLE, os.path.join(self.folder, "PR.999"))
         self.pane = Pane(self.folder)
-        self.pane.run('wine "%s.exe"; echo "rc=$?"' % os.path.join(BUILD, program))
+        path = os.path.join(BUILD, program + ".exe")
+        starter = "wine cmd /c %s" % shlex.quote("Z:" + path.replace("/", "\\")) \
+            if from_prompt else "wine %s" % shlex.quote(path)
+        self.pane.run(starter + '; echo "rc=$?"')
         return self.pane
 
     def start_at_menu(self, program="primeseek"):
@@ -355,12 +368,30 @@ class WindowsProgramsTest(unittest.TestCase):
         self.assertTrue(pane.lines()[1].startswith("      7 "), pane.lines()[1])
 
     def test_a_missing_table_reports_error_63_at_the_record_read(self):
-        pane = self.start("primeseek", with_table=False)
+        pane = self.start("primeseek", with_table=False, from_prompt=True)
+        # From a command prompt the console is shared: the program ends without waiting.
         self.assertEqual(pane.wait_for_exit_status(), 0)
+        self.assertNotIn(HOLD_TITLE_NOTE, pane.title().lower())
         lines = pane.lines()
         self.assertEqual(lines[:10], LATIN_INSTRUCTIONS + [self.latin_credit(), ""])
         self.assertRegex(lines[10], r"^Error 63  at pgm-ctr: 120( |$)")
         self.assertEqual(os.path.getsize(os.path.join(self.folder, "PR.999")), 0)
+
+    def test_a_console_of_its_own_is_kept_until_a_key_after_the_error_report(self):
+        pane = self.start("primeseek", with_table=False)
+        pane.wait_for(lambda: pane.title().lower().endswith(HOLD_TITLE_NOTE),
+                      "the title to say that a key closes the window")
+        screen = pane.lines()
+        self.assertEqual(screen[:10], LATIN_INSTRUCTIONS + [self.latin_credit(), ""])
+        self.assertRegex(screen[10], r"^Error 63  at pgm-ctr: 120( |$)")
+        # Kept: a while later the program has not ended and the screen is unchanged.
+        time.sleep(1.5)
+        self.assertEqual(pane.lines(), screen)
+        pane.type("x")
+        self.assertEqual(pane.wait_for_exit_status(), 0)
+        # The shell goes on where the program left the cursor, after the report.
+        self.assertEqual(pane.lines()[:10], screen[:10])
+        self.assertRegex(pane.lines()[10], r"^Error 63  at pgm-ctr: 120 rc=0$")
 
     def test_a_read_only_table_reports_error_75_at_the_open(self):
         table = os.path.join(self.folder, "PR.999")
@@ -370,7 +401,7 @@ class WindowsProgramsTest(unittest.TestCase):
             # Root writes to any file; an immutable one is read-only for root too.
             subprocess.run(["chattr", "+i", table], check=True)
             self.immutable = table
-        pane = self.start("primeseek737", with_table=False)
+        pane = self.start("primeseek737", with_table=False, from_prompt=True)
         self.assertEqual(pane.wait_for_exit_status(), 0)
         self.assertEqual(pane.lines()[:10], GREEK_INSTRUCTIONS + [self.greek_credit(), ""])
         self.assertRegex(pane.lines()[10], r"^Error 75  at pgm-ctr: 110( |$)")
@@ -457,6 +488,22 @@ class WindowsProgramsTest(unittest.TestCase):
                 self.primetable(*arguments, redirect=">&- 2>&-")
                 with open(table, "rb") as after:
                     self.assertEqual(after.read(), bytes_before)
+
+    def test_the_command_line_answers_without_a_console_or_a_table(self):
+        cases = [("--help", 0, r"\Ausage: primeseek737 \[--help \| --version\]\r?\n"
+                                r"(.*\n)*.*Ctrl-Break(.*\n)*.*beside the program's \.exe", ""),
+                 ("--version", 0, r"\Aprimeseek737 \d+\.\d+\r?\n\Z", ""),
+                 ("--bogus", 2, r"\Z",
+                  "primeseek737: unknown argument '--bogus'; try 'primeseek737 --help'")]
+        for argument, status, output, error in cases:
+            with self.subTest(argument=argument):
+                done = subprocess.run(["wine", os.path.join(BUILD, "primeseek737.exe"), argument],
+                                      cwd=self.folder, stdin=subprocess.DEVNULL,
+                                      capture_output=True, text=True, timeout=120)
+                self.assertEqual(done.returncode, status, done.stdout + done.stderr)
+                self.assertRegex(done.stdout, output)
+                self.assertEqual(done.stderr.strip(), error)
+                self.assertEqual(os.listdir(self.folder), [])
 
     def test_primetable_writes_the_same_table_as_on_linux(self):
         output = os.path.join(self.folder, "PR.999")
