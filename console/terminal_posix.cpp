@@ -29,6 +29,7 @@
 #include <fcntl.h>      // a write that cannot block, in the signal paths
 #include <langinfo.h>   // the locale's character set
 #include <poll.h>       // ppoll: the race-free wait
+#include <pthread.h>    // signals passed on to the program's thread
 #include <signal.h>
 #include <sys/ioctl.h>  // TIOCGWINSZ
 #include <termios.h>    // raw mode
@@ -74,6 +75,7 @@ std::atomic<bool> cancelPending{false};  // a write was cut short inside its byt
 std::atomic<bool> resizePending{false};
 std::atomic<bool> breakPending{false};
 std::atomic<bool> problemShown{false};  // the window message stands where the screen was
+pthread_t programThread{};  // the thread that took the terminal; its waits expect the signals
 std::atomic<int> windowColumns{0};
 std::atomic<int> windowLines{0};
 std::atomic<int> cursorLine{0};  // 0: leave the cursor where it is
@@ -218,9 +220,36 @@ void StepFromSignal(HoldEvent event) {
   hold = step.next;
 }
 
-void OnBreak(int) { breakPending = true; }
+// Faults strike the thread that caused them and are handled there; they are never blocked.
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
-void OnResize(int) {
+bool IsFault(int signalNumber) {
+  for (int fault : kFaultSignals) {
+    if (fault == signalNumber) return true;
+  }
+  return false;
+}
+
+// A signal that reaches another thread (the sound device's, which blocks none so that the
+// programs its library starts block none) goes on to the program's thread, whose waits
+// and hold steps count on getting it there.
+bool OnOtherThread() { return pthread_equal(pthread_self(), programThread) == 0; }
+
+bool PassedOn(int signalNumber) {
+  if (!OnOtherThread()) return false;
+  pthread_kill(programThread, signalNumber);
+  return true;
+}
+
+void Handle(int signalNumber, void (*handler)(int), int flags, bool blockAll);
+
+void OnBreak(int signalNumber) {
+  if (PassedOn(signalNumber)) return;
+  breakPending = true;
+}
+
+void OnResize(int signalNumber) {
+  if (PassedOn(signalNumber)) return;
   const int savedErrno = errno;
   NoteWindowSize();
   resizePending = true;
@@ -230,18 +259,26 @@ void OnResize(int) {
 // Every signal that would end the program: the handler is reset on entry, so the signal
 // raised again takes its default action once the handler returns.
 void OnEnd(int signalNumber) {
+  if (!IsFault(signalNumber) && OnOtherThread()) {
+    // Passed on, the signal finds the handler in place again, not its default action.
+    Handle(signalNumber, OnEnd, SA_RESETHAND, true);
+    PassedOn(signalNumber);
+    return;
+  }
   StepFromSignal(HoldEvent::kEnd);
   raise(signalNumber);
 }
 
-void OnStop(int) {
+void OnStop(int signalNumber) {
+  if (PassedOn(signalNumber)) return;
   const int savedErrno = errno;
   StepFromSignal(HoldEvent::kStop);
   raise(SIGSTOP);
   errno = savedErrno;
 }
 
-void OnContinue(int) {
+void OnContinue(int signalNumber) {
+  if (PassedOn(signalNumber)) return;
   const int savedErrno = errno;
   StepFromSignal(HoldEvent::kContinue);
   errno = savedErrno;
@@ -431,6 +468,7 @@ std::string Start() {
   linuxConsole = termName != nullptr && strcmp(termName, "linux") == 0;
   rawModes = RawModes(savedModes);
   NoteWindowSize();
+  programThread = pthread_self();
   InstallSignalHandlers();
   // Without the terminal's own stop held off: started in the background, the program
   // stops here until it is brought to the foreground, as job control expects.
@@ -511,8 +549,10 @@ bool BreakPending() { return breakPending; }
 bool TakeBreak() { return TakeFlag(breakPending); }
 
 bool StartThread(void (*body)()) {
+  // The faults stay open: a crash on that thread still gives the terminal back.
   sigset_t all, previous;
   sigfillset(&all);
+  for (int signalNumber : kFaultSignals) sigdelset(&all, signalNumber);
   pthread_sigmask(SIG_BLOCK, &all, &previous);
   bool started = true;
   try {

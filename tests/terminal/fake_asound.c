@@ -1,0 +1,55 @@
+// A sound library that stands in for the real one (found first through LD_LIBRARY_PATH) and
+// fails the way FAKE_ASOUND names: "crash" dereferences a null pointer in snd_pcm_open,
+// "no-frames" opens and then takes no frame in any write, noting each write as one byte
+// in the file FAKE_ASOUND_LOG. Only the entry points the programs look up are here.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+typedef struct FakePcm FakePcm;
+static FakePcm* const kOpened = (FakePcm*)16;
+
+static int Failing(const char* how) {
+  const char* mode = getenv("FAKE_ASOUND");
+  return mode != NULL && strcmp(mode, how) == 0;
+}
+
+static void NoteWrite(void) {
+  const char* path = getenv("FAKE_ASOUND_LOG");
+  if (path == NULL) return;
+  int file = open(path, O_WRONLY | O_CREAT | O_APPEND, 0600);
+  if (file < 0) return;
+  if (write(file, "w", 1) != 1) abort();
+  close(file);
+}
+
+int snd_pcm_open(FakePcm** pcm, const char* name, int stream, int mode) {
+  (void)name, (void)stream, (void)mode;
+  if (Failing("crash")) {
+    volatile int* nowhere = NULL;
+    return *nowhere;
+  }
+  *pcm = kOpened;
+  return 0;
+}
+
+long snd_pcm_writei(FakePcm* pcm, const void* frames, unsigned long count) {
+  (void)pcm, (void)frames;
+  NoteWrite();
+  return Failing("no-frames") ? 0 : (long)count;
+}
+
+// Always ready: a device that says it has room and then takes nothing.
+int snd_pcm_wait(FakePcm* pcm, int timeout) { return (void)pcm, (void)timeout, 1; }
+int snd_pcm_set_params(FakePcm* pcm, int format, int access, unsigned channels, unsigned rate,
+                       int resample, unsigned latency) {
+  return (void)pcm, (void)format, (void)access, (void)channels, (void)rate, (void)resample,
+         (void)latency, 0;
+}
+int snd_pcm_recover(FakePcm* pcm, int error, int silent) { return (void)pcm, (void)silent, error; }
+int snd_pcm_drain(FakePcm* pcm) { return (void)pcm, 0; }
+int snd_pcm_state(FakePcm* pcm) { return (void)pcm, 1; }
+int snd_pcm_close(FakePcm* pcm) { return (void)pcm, 0; }
+int snd_lib_error_set_handler(void* handler) { return (void)handler, 0; }
+int snd_config_update_free_global(void) { return 0; }
