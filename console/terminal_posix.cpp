@@ -75,6 +75,7 @@ std::atomic<bool> cancelPending{false};  // a write was cut short inside its byt
 std::atomic<bool> resizePending{false};
 std::atomic<bool> breakPending{false};
 std::atomic<bool> problemShown{false};  // the window message stands where the screen was
+std::atomic<bool> terminalGone{false};  // hung up or closed: nobody hears a tone any more
 pthread_t programThread{};  // the thread that took the terminal; its waits expect the signals
 std::atomic<int> windowColumns{0};
 std::atomic<int> windowLines{0};
@@ -393,9 +394,11 @@ term::Wake PollInput(int timeoutMs, bool wakeOnBreak, const sigset_t* unblocked)
   pollfd input{STDIN_FILENO, POLLIN, 0};
   const timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
   const int ready = ppoll(&input, 1, timeoutMs < 0 ? nullptr : &timeout, unblocked);
-  if (ready < 0) return errno == EINTR ? Wake::kSignal : Wake::kClosed;
+  if (ready < 0 && errno == EINTR) return Wake::kSignal;
   if (ready == 0) return Wake::kTimeout;
-  return (input.revents & POLLIN) != 0 ? Wake::kInput : Wake::kClosed;
+  if (ready > 0 && (input.revents & POLLIN) != 0) return Wake::kInput;
+  terminalGone = true;
+  return Wake::kClosed;
 }
 
 // The message that stands instead of the screen while the window is too small; sent
@@ -434,6 +437,17 @@ void WriteFromProgram(const char* bytes, size_t length) {
       return;
     }
   }
+}
+
+// False when the terminal is gone: hung up, it takes no bell.
+bool RingBell() {
+  std::lock_guard lock(writeMutex);
+  ssize_t written;
+  do {
+    written = write(STDOUT_FILENO, "\a", 1);
+  } while (written < 0 && errno == EINTR);
+  if (written < 0 && errno == EIO) terminalGone = true;
+  return !terminalGone;
 }
 
 // Blocks the given signals in this thread for the life of the guard.
@@ -523,6 +537,7 @@ std::string ReadInput() {
   do {
     count = read(STDIN_FILENO, bytes, sizeof bytes);
   } while (count < 0 && errno == EINTR);
+  if (count <= 0) terminalGone = true;
   return count > 0 ? std::string(bytes, static_cast<size_t>(count)) : std::string();
 }
 
@@ -565,12 +580,11 @@ bool StartThread(void (*body)()) {
 }
 
 void PlayTone() {
+  // Once the terminal is gone, the user is: the tones still queued end at once.
+  if (terminalGone) return;
   // The Linux console's bell is set to the tone's pitch and length.
   if (!linuxConsole && SoundTone()) return;
-  {
-    std::lock_guard lock(writeMutex);
-    WriteAll("\a", 1);
-  }
+  if (!RingBell()) return;
   std::this_thread::sleep_for(kToneLength);
 }
 

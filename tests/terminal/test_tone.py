@@ -226,6 +226,15 @@ class ToneTest(unittest.TestCase):
         self.assertIn(attempts, range(1, 100), "a few tries, not a spin")
         self.assertEqual(program.out.count(b"\x07"), 3)
 
+    def test_a_closed_terminal_ends_the_program_without_its_tones(self):
+        # The hang-up ignored, as under nohup: the program finds its input gone.
+        argv = ["/bin/sh", "-c", "trap '' HUP; exec \"$0\"", program_path("primeseek")]
+        program, _ = self.at_menu(NO_DEVICE, argv=argv)
+        program.send(b"x" * 40)
+        program.wait_for(b"\x07")
+        program.hang_up()
+        self.assertEqual(program.wait(2.0), 0, "still sounding 40 tones to nobody")
+
 
 def re_field(text, field):
     """The value of a "field:\tvalue" line of a /proc status file."""
