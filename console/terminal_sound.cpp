@@ -33,13 +33,14 @@ constexpr auto kToneLength =
     std::chrono::microseconds(static_cast<long>(kToneSeconds * 1000000));
 constexpr auto kLatency = std::chrono::microseconds(kLatencyMicroseconds);
 // A device keeps pace when it has taken a tone by the time the tone is due to end, give or
-// take this; one that does not is given up for the rest of the run.
-constexpr auto kPaceSlack = kToneLength / 2;
-// Loading the library, reading its configuration and opening the device, on a busy machine.
-constexpr auto kOpenAllowance = kToneLength;
+// take about what it holds; one that does not is given up for the rest of the run.
+constexpr auto kPaceSlack = kToneLength / 4;
+// Loading the library, reading its configuration and opening the device: some milliseconds,
+// ten times that on a busy machine.
+constexpr auto kOpenAllowance = kToneLength / 2;
 // How long the tone thread waits for the device thread beyond the device thread's own limit,
 // before it takes the thread to be stuck inside the library.
-constexpr auto kAnswerGrace = kToneLength / 2;
+constexpr auto kAnswerGrace = kToneLength / 4;
 // Writes in a row that take no frames although the device said it had room.
 constexpr int kIdleWritesLimit = 8;
 
