@@ -186,20 +186,24 @@ bool WaitForRoom(Clock::time_point deadline) {
 }
 
 // The frames, handed over without blocking; a full device is waited for up to the deadline.
-// A device that keeps taking nothing although it has room has stopped.
+// A device that takes nothing a few times in a row, though it said it had room or had
+// recovered, has stopped.
 bool WriteFrames(const int16_t* frames, unsigned long count, Clock::time_point deadline) {
   int idleWrites = 0;
   while (count > 0) {
-    long written = device.alsa.writei(device.pcm, frames, count);
-    if (written == 0 || written == -EAGAIN) {
-      if (++idleWrites > kIdleWritesLimit || !WaitForRoom(deadline)) return false;
+    const long written = device.alsa.writei(device.pcm, frames, count);
+    if (written > 0) {
+      idleWrites = 0;
+      frames += written;
+      count -= static_cast<unsigned long>(written);
       continue;
     }
-    if (written < 0) written = device.alsa.recover(device.pcm, static_cast<int>(written), 1);
-    if (written < 0) return false;
-    idleWrites = 0;
-    frames += written;
-    count -= static_cast<unsigned long>(written);
+    if (++idleWrites > kIdleWritesLimit) return false;
+    if (written < 0 && written != -EAGAIN &&
+        device.alsa.recover(device.pcm, static_cast<int>(written), 1) < 0) {
+      return false;
+    }
+    if (!WaitForRoom(deadline)) return false;
   }
   return true;
 }

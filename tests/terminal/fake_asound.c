@@ -1,7 +1,9 @@
 // A sound library that stands in for the real one (found first through LD_LIBRARY_PATH) and
 // fails the way FAKE_ASOUND names: "crash" dereferences a null pointer in snd_pcm_open,
-// "no-frames" opens and then takes no frame in any write, noting each write as one byte
-// in the file FAKE_ASOUND_LOG. Only the entry points the programs look up are here.
+// "no-frames" opens and then takes no frame in any write, "underruns" fails every write
+// with an underrun that snd_pcm_recover then mends. Each write is noted as one byte in the
+// file FAKE_ASOUND_LOG. Only the entry points the programs look up are here.
+#include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
@@ -37,6 +39,7 @@ int snd_pcm_open(FakePcm** pcm, const char* name, int stream, int mode) {
 long snd_pcm_writei(FakePcm* pcm, const void* frames, unsigned long count) {
   (void)pcm, (void)frames;
   NoteWrite();
+  if (Failing("underruns")) return -EPIPE;
   return Failing("no-frames") ? 0 : (long)count;
 }
 
@@ -47,7 +50,9 @@ int snd_pcm_set_params(FakePcm* pcm, int format, int access, unsigned channels, 
   return (void)pcm, (void)format, (void)access, (void)channels, (void)rate, (void)resample,
          (void)latency, 0;
 }
-int snd_pcm_recover(FakePcm* pcm, int error, int silent) { return (void)pcm, (void)silent, error; }
+int snd_pcm_recover(FakePcm* pcm, int error, int silent) {
+  return (void)pcm, (void)silent, error == -EPIPE ? 0 : error;
+}
 int snd_pcm_drain(FakePcm* pcm) { return (void)pcm, 0; }
 int snd_pcm_state(FakePcm* pcm) { return (void)pcm, 1; }
 int snd_pcm_close(FakePcm* pcm) { return (void)pcm, 0; }

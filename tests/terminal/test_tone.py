@@ -215,16 +215,18 @@ class ToneTest(unittest.TestCase):
         self.assertEqual(program.terminal_problems(), [])
 
     def test_a_device_that_takes_no_frames_is_given_up_for_the_bell(self):
-        folder = self.enterContext(tempfile.TemporaryDirectory())
-        log = os.path.join(folder, "writes")
-        environment = dict(FAKE_ASOUND="no-frames", FAKE_ASOUND_LOG=log,
-                           LD_LIBRARY_PATH=build_path("tests", "fake_asound"))
-        program, _, _ = self.beep_in_menu(3, RECORDING, environment, timeout=ENDS_WITHIN)
-        with open(log) as writes:
-            attempts = len(writes.read())
-        print("writes that took no frames: %d" % attempts)
-        self.assertIn(attempts, range(1, 100), "a few tries, not a spin")
-        self.assertEqual(program.out.count(b"\x07"), 3)
+        for failure in ("no-frames", "underruns"):
+            with self.subTest(failure):
+                log = os.path.join(self.enterContext(tempfile.TemporaryDirectory()), "writes")
+                environment = dict(FAKE_ASOUND=failure, FAKE_ASOUND_LOG=log,
+                                   LD_LIBRARY_PATH=build_path("tests", "fake_asound"))
+                program, _, _ = self.beep_in_menu(3, RECORDING, environment,
+                                                  timeout=ENDS_WITHIN)
+                with open(log) as writes:
+                    attempts = len(writes.read())
+                print("%s: %d writes that took no frames" % (failure, attempts))
+                self.assertIn(attempts, range(1, 100), "a few tries, not a spin")
+                self.assertEqual(program.out.count(b"\x07"), 3)
 
     def test_a_closed_terminal_ends_the_program_without_its_tones(self):
         # The hang-up ignored, as under nohup: the program finds its input gone.
