@@ -27,7 +27,9 @@ static void NoteWrite(void) {
 }
 
 int snd_pcm_open(FakePcm** pcm, const char* name, int stream, int mode) {
-  (void)name, (void)stream, (void)mode;
+  (void)name;
+  (void)stream;
+  (void)mode;
   if (Failing("crash")) {
     volatile int* nowhere = NULL;
     return *nowhere;
@@ -37,24 +39,56 @@ int snd_pcm_open(FakePcm** pcm, const char* name, int stream, int mode) {
 }
 
 long snd_pcm_writei(FakePcm* pcm, const void* frames, unsigned long count) {
-  (void)pcm, (void)frames;
+  (void)pcm;
+  (void)frames;
   NoteWrite();
   if (Failing("underruns")) return -EPIPE;
   return Failing("no-frames") ? 0 : (long)count;
 }
 
-// Always ready: a device that says it has room and then takes nothing.
-int snd_pcm_wait(FakePcm* pcm, int timeout) { return (void)pcm, (void)timeout, 1; }
+// Always ready: a device that says it has room and then may take nothing.
+int snd_pcm_wait(FakePcm* pcm, int timeout) {
+  (void)pcm;
+  (void)timeout;
+  return 1;
+}
+
+int snd_pcm_recover(FakePcm* pcm, int error, int silent) {
+  (void)pcm;
+  (void)silent;
+  return error == -EPIPE ? 0 : error;
+}
+
 int snd_pcm_set_params(FakePcm* pcm, int format, int access, unsigned channels, unsigned rate,
                        int resample, unsigned latency) {
-  return (void)pcm, (void)format, (void)access, (void)channels, (void)rate, (void)resample,
-         (void)latency, 0;
+  (void)pcm;
+  (void)format;
+  (void)access;
+  (void)channels;
+  (void)rate;
+  (void)resample;
+  (void)latency;
+  return 0;
 }
-int snd_pcm_recover(FakePcm* pcm, int error, int silent) {
-  return (void)pcm, (void)silent, error == -EPIPE ? 0 : error;
+
+int snd_pcm_drain(FakePcm* pcm) {
+  (void)pcm;
+  return 0;
 }
-int snd_pcm_drain(FakePcm* pcm) { return (void)pcm, 0; }
-int snd_pcm_state(FakePcm* pcm) { return (void)pcm, 1; }
-int snd_pcm_close(FakePcm* pcm) { return (void)pcm, 0; }
-int snd_lib_error_set_handler(void* handler) { return (void)handler, 0; }
+
+int snd_pcm_close(FakePcm* pcm) {
+  (void)pcm;
+  return 0;
+}
+
+// Prepared: never draining.
+int snd_pcm_state(FakePcm* pcm) {
+  (void)pcm;
+  return 2;
+}
+
+int snd_lib_error_set_handler(void* handler) {
+  (void)handler;
+  return 0;
+}
 int snd_config_update_free_global(void) { return 0; }
