@@ -100,11 +100,18 @@ class ToneTest(unittest.TestCase):
         self.break_the_menu(program, timeout)
         return program, folder, time.monotonic() - start
 
-    def children(self, program):
-        """The pids of the program's child processes; each is killed when the test ends."""
-        pids = []
-        for task in program.threads():
-            pids += [int(pid) for pid in program.task_file(task, "children").split()]
+    def children(self, program, count):
+        """The pids of the program's child processes, once there are count of them; each
+        is killed when the test ends, as it may outlive the program."""
+        def started():
+            pids = []
+            for task in program.threads():
+                try:
+                    pids += [int(pid) for pid in program.task_file(task, "children").split()]
+                except OSError:  # a thread that ended meanwhile
+                    pass
+            return pids if len(pids) == count else None
+        pids = wait_until(started, "%d child processes" % count) if count else []
         for pid in pids:
             self.addCleanup(kill_quietly, pid)
         return pids
@@ -161,15 +168,19 @@ class ToneTest(unittest.TestCase):
                 self.assertFalse(os.path.exists(os.path.join(folder, "out.wav")))
 
     def test_a_device_that_blocks_holds_up_no_tone_beyond_its_time(self):
-        for name, config, _ in BLOCKING_DEVICES:
+        for name, config, programs in BLOCKING_DEVICES:
             with self.subTest(name, keys="one"):
                 # The break ends the menu, and the end waits for no device.
-                self.beep_in_menu(1, config, timeout=ENDS_WITHIN)
+                program, _ = self.at_menu(config)
+                program.send(b"x")
+                self.children(program, programs)
+                self.break_the_menu(program, ENDS_WITHIN)
             with self.subTest(name, keys="forty"):
                 # A full queue holds the menu up only for the tones' own time, and the end
                 # waits for the tones queued, each a bell once the device has stopped.
                 program, _ = self.at_menu(config)
                 program.send(b"x" * 40)
+                self.children(program, programs)
                 program.send(LATIN.KeyIndex)
                 program.wait_for_prompt(LATIN.IndexPrompt)
                 program.send("1E39\r")
@@ -193,9 +204,7 @@ class ToneTest(unittest.TestCase):
                     for fault in FAULTS:
                         self.assertFalse(blocked & 1 << (fault - 1),
                                          "thread %s blocks %s" % (task, fault.name))
-                children = self.children(program)
-                self.assertEqual(len(children), programs)
-                for child in children:
+                for child in self.children(program, programs):
                     with open("/proc/%d/status" % child) as status:
                         self.assertEqual(int(re_field(status.read(), "SigBlk"), 16), 0)
                     os.kill(child, signal.SIGTERM)
