@@ -29,6 +29,7 @@
 #include <fcntl.h>      // a write that cannot block, in the signal paths
 #include <langinfo.h>   // the locale's character set
 #include <poll.h>       // ppoll: the race-free wait
+#include <pthread.h>    // signals passed on to the program's thread
 #include <signal.h>
 #include <sys/ioctl.h>  // TIOCGWINSZ
 #include <termios.h>    // raw mode
@@ -75,6 +76,8 @@ std::atomic<bool> cancelPending{false};  // a write was cut short inside its byt
 std::atomic<bool> resizePending{false};
 std::atomic<bool> breakPending{false};
 std::atomic<bool> problemShown{false};  // the window message stands where the screen was
+std::atomic<bool> terminalGone{false};  // hung up or closed: nobody hears a tone any more
+pthread_t programThread{};  // the thread that took the terminal; its waits expect the signals
 std::atomic<int> windowColumns{0};
 std::atomic<int> windowLines{0};
 std::atomic<int> cursorLine{0};  // 0: leave the cursor where it is
@@ -219,9 +222,36 @@ void StepFromSignal(HoldEvent event) {
   hold = step.next;
 }
 
-void OnBreak(int) { breakPending = true; }
+// Faults strike the thread that caused them and are handled there; they are never blocked.
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
-void OnResize(int) {
+bool IsFault(int signalNumber) {
+  for (int fault : kFaultSignals) {
+    if (fault == signalNumber) return true;
+  }
+  return false;
+}
+
+// A signal that reaches another thread (the sound device's, which blocks none so that the
+// programs its library starts block none) goes on to the program's thread, whose waits
+// and hold steps count on getting it there.
+bool OnOtherThread() { return pthread_equal(pthread_self(), programThread) == 0; }
+
+bool PassedOn(int signalNumber) {
+  if (!OnOtherThread()) return false;
+  pthread_kill(programThread, signalNumber);
+  return true;
+}
+
+void Handle(int signalNumber, void (*handler)(int), int flags, bool blockAll);
+
+void OnBreak(int signalNumber) {
+  if (PassedOn(signalNumber)) return;
+  breakPending = true;
+}
+
+void OnResize(int signalNumber) {
+  if (PassedOn(signalNumber)) return;
   const int savedErrno = errno;
   NoteWindowSize();
   resizePending = true;
@@ -231,18 +261,26 @@ void OnResize(int) {
 // Every signal that would end the program: the handler is reset on entry, so the signal
 // raised again takes its default action once the handler returns.
 void OnEnd(int signalNumber) {
+  if (!IsFault(signalNumber) && OnOtherThread()) {
+    // Passed on, the signal finds the handler in place again, not its default action.
+    Handle(signalNumber, OnEnd, SA_RESETHAND, true);
+    PassedOn(signalNumber);
+    return;
+  }
   StepFromSignal(HoldEvent::kEnd);
   raise(signalNumber);
 }
 
-void OnStop(int) {
+void OnStop(int signalNumber) {
+  if (PassedOn(signalNumber)) return;
   const int savedErrno = errno;
   StepFromSignal(HoldEvent::kStop);
   raise(SIGSTOP);
   errno = savedErrno;
 }
 
-void OnContinue(int) {
+void OnContinue(int signalNumber) {
+  if (PassedOn(signalNumber)) return;
   const int savedErrno = errno;
   StepFromSignal(HoldEvent::kContinue);
   errno = savedErrno;
@@ -357,9 +395,11 @@ tty::Wake PollInput(int timeoutMs, bool wakeOnBreak, const sigset_t* unblocked) 
   pollfd input{STDIN_FILENO, POLLIN, 0};
   const timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
   const int ready = ppoll(&input, 1, timeoutMs < 0 ? nullptr : &timeout, unblocked);
-  if (ready < 0) return errno == EINTR ? Wake::kSignal : Wake::kClosed;
+  if (ready < 0 && errno == EINTR) return Wake::kSignal;
   if (ready == 0) return Wake::kTimeout;
-  return (input.revents & POLLIN) != 0 ? Wake::kInput : Wake::kClosed;
+  if (ready > 0 && (input.revents & POLLIN) != 0) return Wake::kInput;
+  terminalGone = true;
+  return Wake::kClosed;
 }
 
 // The message that stands instead of the screen while the window is too small; sent
@@ -400,6 +440,17 @@ void WriteFromProgram(const char* bytes, size_t length) {
   }
 }
 
+// False when the terminal is gone: hung up, it takes no bell.
+bool RingBell() {
+  std::lock_guard lock(writeMutex);
+  ssize_t written;
+  do {
+    written = write(STDOUT_FILENO, "\a", 1);
+  } while (written < 0 && errno == EINTR);
+  if (written < 0 && errno == EIO) terminalGone = true;
+  return !terminalGone;
+}
+
 // Blocks the given signals in this thread for the life of the guard.
 struct SignalsBlocked {
   explicit SignalsBlocked(const sigset_t& signals) {
@@ -432,6 +483,7 @@ std::string Start() {
   linuxConsole = termName != nullptr && strcmp(termName, "linux") == 0;
   rawModes = RawModes(savedModes);
   NoteWindowSize();
+  programThread = pthread_self();
   InstallSignalHandlers();
   // Without the terminal's own stop held off: started in the background, the program
   // stops here until it is brought to the foreground, as job control expects.
@@ -486,6 +538,7 @@ std::string ReadInput() {
   do {
     count = read(STDIN_FILENO, bytes, sizeof bytes);
   } while (count < 0 && errno == EINTR);
+  if (count <= 0) terminalGone = true;
   return count > 0 ? std::string(bytes, static_cast<size_t>(count)) : std::string();
 }
 
@@ -517,8 +570,10 @@ bool TakeBreak() { return TakeFlag(breakPending); }
 namespace platform {
 
 bool StartThread(void (*body)()) {
+  // The faults stay open: a crash on that thread still gives the terminal back.
   sigset_t all, previous;
   sigfillset(&all);
+  for (int signalNumber : kFaultSignals) sigdelset(&all, signalNumber);
   pthread_sigmask(SIG_BLOCK, &all, &previous);
   bool started = true;
   try {
@@ -531,12 +586,11 @@ bool StartThread(void (*body)()) {
 }
 
 void PlayTone() {
+  // Once the terminal is gone, the user is: the tones still queued end at once.
+  if (terminalGone) return;
   // The Linux console's bell is set to the tone's pitch and length.
   if (!linuxConsole && SoundTone()) return;
-  {
-    std::lock_guard lock(writeMutex);
-    WriteAll("\a", 1);
-  }
+  if (!RingBell()) return;
   std::this_thread::sleep_for(kToneLength);
 }
 

@@ -3,7 +3,8 @@
 
 namespace platform {
 
-/// Starts a detached thread that never runs a signal handler; false when none can start.
+/// Starts a detached thread that runs no signal handler but for a fault of its own (which
+/// ends the program there); false when none can start.
 bool StartThread(void (*body)());
 
 /// Sounds one tone and returns when its 0.247 s are over, or so nearly over that a

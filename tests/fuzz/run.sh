@@ -7,8 +7,47 @@
 # Usage: tests/fuzz/run.sh [seconds] [target...]   (targets: keys lineread screen table)
 # FUZZ_WORKERS: workers per target, e.g. "keys=2 screen=6" (default: lineread 1, keys 2,
 # table 4, and the screen the processors left over, at least one).
+# What the build lacks is installed from Debian's packages when run as root, as tests/run.sh
+# does; otherwise the script names the packages and stops.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+
+# libFuzzer's runtime comes in a package of its own: a fuzz target that links tells.
+fuzzer_links() {
+  local folder status=0
+  folder=$(mktemp -d)
+  echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' \
+    >"$folder/probe.cpp"
+  clang++ -fsanitize=fuzzer "$folder/probe.cpp" -o "$folder/probe" >/dev/null 2>&1 || status=1
+  rm -rf "$folder"
+  return $status
+}
+
+missing_packages() {
+  command -v cmake >/dev/null || echo cmake
+  command -v ninja >/dev/null || echo ninja-build
+  command -v pkg-config >/dev/null || echo pkg-config
+  if ! command -v clang++ >/dev/null; then
+    echo clang libclang-rt-dev
+  elif ! fuzzer_links; then
+    echo libclang-rt-dev
+  fi
+  pkg-config --exists vterm 2>/dev/null || echo libvterm-dev
+}
+
+need=$(missing_packages | xargs)
+if [ -n "$need" ] && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+  echo "Installing: $need"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  # shellcheck disable=SC2086  # one word per package
+  apt-get install -y -qq $need
+  need=$(missing_packages | xargs)
+fi
+if [ -n "$need" ]; then
+  echo "tests/fuzz/run.sh: missing: $need (Debian: apt-get install $need, as root)" >&2
+  exit 1
+fi
 
 seconds=${1:-60}
 shift || true
