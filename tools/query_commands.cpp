@@ -1,8 +1,6 @@
 #include "tools/query_commands.h"
 
-#include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "table/table.h"
+#include "platform/files.h"
 #include "platform/table_file.h"
 #include "tools/sieve.h"
 #include "tools/table_queries.h"
@@ -126,10 +125,10 @@ int InRange(const Command& command, const Request& request, size_t i, uint32_t l
 // Opens the table read-only; a missing file is not created. A damaged table ends here with
 // its report.
 bool OpenNamed(const Command& command, const char* path, Table& table) {
-  struct stat status;
-  if (stat(path, &status) != 0) {
+  int error = 0;
+  if (!files::Exists(path, error)) {
     std::fprintf(stderr, "primetable %s: cannot open %s: %s\n", command.name, path,
-                 std::strerror(errno));
+                 std::strerror(error));
     return false;
   }
   OpenTableForReading(table, path);

@@ -1,15 +1,11 @@
 #include "tools/table_checker.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
+#include "platform/files.h"
 #include "table/record_codec.h"
-#include "tools/check_open.h"
 
 namespace {
 
@@ -122,58 +118,47 @@ CheckResult CheckTable(const std::vector<uint8_t>& bytes) {
 
 namespace {
 
-// Reads up to count bytes; fewer only at the end of the file. -1 with errno on failure.
-ssize_t ReadFully(int fd, uint8_t* bytes, size_t count) {
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t got = read(fd, bytes + done, count - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return -1;
-    if (got == 0) break;
-    done += static_cast<size_t>(got);
-  }
-  return static_cast<ssize_t>(done);
-}
-
 // Feeds the records of an open regular file of the given length to the check.
-FileCheck CheckRecords(int fd, uint64_t length) {
-  FileCheck file;
+FileCheck CheckRecords(files::Handle file, uint64_t length) {
+  FileCheck checked;
   TableCheck check = StartCheck(length);
   std::vector<uint8_t> buffer(kRecordsPerRead * kRecordBytes);
   uint32_t left = check.records;
   while (left > 0 && check.result.violation == Violation::kNone) {
     const size_t records = std::min<size_t>(left, kRecordsPerRead);
-    const ssize_t got = ReadFully(fd, buffer.data(), records * kRecordBytes);
-    if (got != static_cast<ssize_t>(records * kRecordBytes)) {
-      file.refused = FileRefusal::kCannotRead;
-      file.error = got < 0 ? errno : EIO;  // a file cut short while it is read
-      return file;
+    int error = 0;
+    const int64_t got = files::ReadFully(file, buffer.data(), records * kRecordBytes, error);
+    if (got != static_cast<int64_t>(records * kRecordBytes)) {
+      checked.refused = FileRefusal::kCannotRead;
+      checked.error = got < 0 ? error : EIO;  // a file cut short while it is read
+      return checked;
     }
     for (size_t r = 0; r < records; ++r) {
       if (!CheckNextRecord(check, buffer.data() + r * kRecordBytes)) break;
     }
     left -= static_cast<uint32_t>(records);
   }
-  file.result = FinishCheck(check);
-  return file;
+  checked.result = FinishCheck(check);
+  return checked;
 }
 
 }  // namespace
 
 FileCheck CheckTableFile(const char* path) {
-  const int fd = OpenForCheck(path);
-  if (fd < 0) return {FileRefusal::kCannotOpen, errno, {}};
-  struct stat status;
-  FileCheck file;
-  if (fstat(fd, &status) != 0) {
-    file = {FileRefusal::kCannotRead, errno, {}};
-  } else if (!S_ISREG(status.st_mode)) {
-    file = {FileRefusal::kNotRegular, 0, {}};
+  int error = 0;
+  const files::Handle file = files::OpenToRead(path, error);
+  if (file == files::kNoFile) return {FileRefusal::kCannotOpen, error, {}};
+  files::Status status;
+  FileCheck checked;
+  if (!files::StatusOf(file, status, error)) {
+    checked = {FileRefusal::kCannotRead, error, {}};
+  } else if (!status.regular) {
+    checked = {FileRefusal::kNotRegular, 0, {}};
   } else {
-    file = CheckRecords(fd, static_cast<uint64_t>(status.st_size));
+    checked = CheckRecords(file, static_cast<uint64_t>(status.length));
   }
-  close(fd);
-  return file;
+  files::Close(file);
+  return checked;
 }
 
 std::string DescribeRefusal(const FileCheck& check, const char* path) {

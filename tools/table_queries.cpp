@@ -1,11 +1,10 @@
 #include "tools/table_queries.h"
 
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 
+#include "platform/files.h"
 #include "table/cursor.h"
 
 namespace {
@@ -49,16 +48,7 @@ void AppendText(OutputBuffer& out, std::string_view text) {
 }
 
 bool Flush(OutputBuffer& out) {
-  size_t done = 0;
-  while (done < out.used && !out.failed) {
-    const ssize_t written = write(out.fd, out.bytes.data() + done, out.used - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      out.failed = true;
-      out.error = written < 0 ? errno : EIO;  // a write that takes nothing
-    }
-    if (written > 0) done += static_cast<size_t>(written);
-  }
+  if (!out.failed && !files::WriteOutput(out.bytes.data(), out.used, out.error)) out.failed = true;
   out.used = 0;
   return !out.failed;
 }

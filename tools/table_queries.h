@@ -7,10 +7,9 @@
 
 #include "table/table.h"
 
-/// Output gathered in one large buffer and written in large pieces to a descriptor.
+/// Output gathered in one large buffer and written in large pieces to standard output.
 struct OutputBuffer {
   explicit OutputBuffer(size_t size) : bytes(size) {}
-  int fd = 1;
   std::vector<char> bytes;
   size_t used = 0;
   bool failed = false;  // a write was refused

@@ -12,7 +12,8 @@ import sys
 
 # What every platform may see: the seam's headers and the leaves below them.
 SEAM = ["platform/console_device.h", "platform/keys.h", "platform/screen_cells.h",
-        "platform/tone.h", "platform/table_file.h", "codepage/codepage.h", "errors/*"]
+        "platform/tone.h", "platform/table_file.h", "platform/files.h", "codepage/codepage.h",
+        "errors/*"]
 
 # The console's modules as a stack, bottom first: each may include those below it only.
 CONSOLE_STACK = ["numbers", "screen", "display", "keyboard", "ending", "lineread", "output",
@@ -45,7 +46,7 @@ RULES = [
     ("dialogue/texts/*", ["dialogue/texts/texts.h", "codepage/codepage.h", "credit.h"]),
     ("dialogue/*", ["console/console.h", "console/input.h", "console/lineread.h",
                     "console/output.h", "table/*", "dialogue/*", "about.h"]),
-    ("tools/*", ["tools/*", "table/*", "errors/*", "platform/table_file.h"]),
+    ("tools/*", ["tools/*", "table/*", "errors/*", "platform/table_file.h", "platform/files.h"]),
     ("tests/*", ["*"]),
     ("bench/*", ["*"]),
 ]
