@@ -1,5 +1,7 @@
 #include "codepage/codepage.h"
 
+#include "codepage/utf8.h"
+
 namespace {
 
 constexpr CodePage MakeCodePage(int number, const std::array<char32_t, 128>& upper) {
@@ -19,20 +21,7 @@ constexpr CodePage kCp737 = MakeCodePage(737, kCp737Upper);
 const CodePage& CodePageFor(int number) { return number == 737 ? kCp737 : kCp437; }
 
 std::string GlyphUtf8(const CodePage& page, uint8_t byte) {
-  const char32_t point = page.glyphs[byte];
-  std::string text;
-  if (point < 0x80) {
-    text += static_cast<char>(point);
-  } else if (point < 0x800) {
-    text += static_cast<char>(0xC0 | (point >> 6));
-    text += static_cast<char>(0x80 | (point & 0x3F));
-  } else {
-    // Every glyph of both pages lies in the Basic Multilingual Plane.
-    text += static_cast<char>(0xE0 | (point >> 12));
-    text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (point & 0x3F));
-  }
-  return text;
+  return utf8::Encoded(page.glyphs[byte]);
 }
 
 int ByteForCodePoint(const CodePage& page, char32_t codePoint) {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <thread>
 
+#include "codepage/utf8.h"
 #include "platform/tone_thread/tone_player.h"
 #include "platform/vt/tty.h"
 
@@ -31,18 +32,6 @@ struct FakeCharset {
 FakeCharset& TheCharset() {
   static FakeCharset charset;
   return charset;
-}
-
-std::string Utf8Of(char32_t point) {
-  std::string text;
-  if (point < 0x80) return std::string(1, static_cast<char>(point));
-  if (point < 0x800) {
-    text += static_cast<char>(0xC0 | (point >> 6));
-  } else {
-    text += static_cast<char>(0xE0 | (point >> 12));
-    text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-  }
-  return text + static_cast<char>(0x80 | (point & 0x3F));
 }
 
 // The tone thread counts here while the test thread reads.
@@ -136,7 +125,7 @@ bool Utf8() { return TheCharset().name.empty(); }
 std::string Charset() { return Utf8() ? "UTF-8" : TheCharset().name; }
 
 std::string Encode(char32_t character) {
-  if (Utf8()) return Utf8Of(character);
+  if (Utf8()) return utf8::Encoded(character);
   if (character < 0x80) return std::string(1, static_cast<char>(character));
   const auto found = TheCharset().upper.find(character);
   return found == TheCharset().upper.end() ? "" : std::string(1, static_cast<char>(found->second));

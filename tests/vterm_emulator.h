@@ -9,9 +9,10 @@
 #include <utility>
 
 #include "console/screen.h"
+#include "platform/vt/renderer.h"
 
-/// ANSI colour index of each PC palette colour 0..7.
-inline constexpr std::array<int, 8> kAnsiForPc = {0, 4, 2, 6, 1, 5, 3, 7};
+/// ANSI colour index of each PC palette colour 0..7, as the renderer sends it.
+inline constexpr const std::array<int, 8>& kAnsiForPc = vt::kAnsiColourOfPc;
 
 struct Emulator {
   explicit Emulator(bool utf8 = true) {

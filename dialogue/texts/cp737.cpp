@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "codepage/codepage.h"
+#include "codepage/utf8.h"
 #include "credit.h"
 
 // The Greek texts are written here in UTF-8 and turned into code page 737 bytes while
@@ -18,19 +19,11 @@ void CharacterMissingFromCodePage737() {}
 void MalformedUtf8() {}
 
 /// Decodes the UTF-8 character at pos and moves pos past it.
-consteval char32_t NextCodePoint(std::string_view utf8, size_t& pos) {
-  const auto lead = static_cast<unsigned char>(utf8[pos++]);
-  if (lead < 0x80) return lead;
-  const int trailing = (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : 3;
-  if ((lead & 0xF8) == 0xF8 || (lead & 0xC0) == 0x80) MalformedUtf8();
-  char32_t codePoint = lead & (0x3F >> trailing);
-  for (int i = 0; i < trailing; ++i) {
-    if (pos >= utf8.size()) MalformedUtf8();
-    const auto next = static_cast<unsigned char>(utf8[pos++]);
-    if ((next & 0xC0) != 0x80) MalformedUtf8();
-    codePoint = (codePoint << 6) | (next & 0x3F);
-  }
-  return codePoint;
+consteval char32_t NextCodePoint(std::string_view text, size_t& pos) {
+  const utf8::Decoded decoded = utf8::Decode(text.substr(pos));
+  if (decoded.status != utf8::Status::kComplete) MalformedUtf8();
+  pos += decoded.used;
+  return decoded.point;
 }
 
 /// ASCII stays itself; everything else is looked up in the upper half of the code page.

@@ -2,6 +2,7 @@
 
 #include <iconv.h>     // the conversions
 #include <langinfo.h>  // the locale's character set
+#include <strings.h>   // strcasecmp
 
 #include <clocale>
 
@@ -62,6 +63,11 @@ char32_t DecodeByteIn(const std::string& charset, uint8_t byte) {
 }
 
 namespace tty {
+
+bool Utf8() {
+  const std::string& charset = LocaleCharset();
+  return strcasecmp(charset.c_str(), "UTF-8") == 0 || strcasecmp(charset.c_str(), "UTF8") == 0;
+}
 
 std::string Charset() { return LocaleCharset(); }
 

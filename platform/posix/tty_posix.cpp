@@ -27,7 +27,6 @@
 //     CAN ESC[?25l ESC[0m ESC[H ESC[2J and the one-line message
 
 #include <fcntl.h>      // a write that cannot block, in the signal paths
-#include <langinfo.h>   // the locale's character set
 #include <poll.h>       // ppoll: the race-free wait
 #include <pthread.h>    // signals passed on to the program's thread
 #include <signal.h>
@@ -39,7 +38,6 @@
 #include <atomic>
 #include <cerrno>   // program_invocation_short_name: the name in the window message
 #include <chrono>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -357,18 +355,6 @@ termios RawModes(termios modes) {
 }
 
 // The locale decides only this; the program's own byte handling stays in the "C" locale.
-bool LocaleIsUtf8() {
-  const char* current = setlocale(LC_CTYPE, nullptr);
-  const std::string previous = current ? current : "C";
-  bool isUtf8 = false;
-  if (setlocale(LC_CTYPE, "") != nullptr) {
-    const char* codeset = nl_langinfo(CODESET);
-    isUtf8 = strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0;
-  }
-  setlocale(LC_CTYPE, previous.c_str());
-  return isUtf8;
-}
-
 std::string SizeProblem() {
   winsize size{};
   // A terminal that does not know its size (0x0) is taken at its word.
@@ -496,8 +482,6 @@ std::string Start() {
   WriteAll(StartSequence());
   return {};
 }
-
-bool Utf8() { return LocaleIsUtf8(); }
 
 void Write(std::string_view bytes) {
   std::lock_guard lock(writeMutex);

@@ -4,6 +4,8 @@
 #include <array>
 #include <vector>
 
+#include "codepage/utf8.h"
+
 namespace vt {
 namespace {
 
@@ -259,48 +261,15 @@ std::optional<Decoded> DecodeEscape(std::string_view bytes, bool final) {
   return Decoded{kEscKey, 1};
 }
 
-// The length of the UTF-8 sequence a lead byte starts, and the range its second byte must
-// lie in (which rules out overlong forms, surrogates and code points above U+10FFFF).
-struct Utf8Lead {
-  size_t length;
-  uint8_t low, high;
-};
-
-std::optional<Utf8Lead> LeadOf(uint8_t byte) {
-  if (byte >= 0xC2 && byte <= 0xDF) return Utf8Lead{2, 0x80, 0xBF};
-  if (byte == 0xE0) return Utf8Lead{3, 0xA0, 0xBF};
-  if (byte == 0xED) return Utf8Lead{3, 0x80, 0x9F};
-  if (byte >= 0xE1 && byte <= 0xEF) return Utf8Lead{3, 0x80, 0xBF};
-  if (byte == 0xF0) return Utf8Lead{4, 0x90, 0xBF};
-  if (byte >= 0xF1 && byte <= 0xF3) return Utf8Lead{4, 0x80, 0xBF};
-  if (byte == 0xF4) return Utf8Lead{4, 0x80, 0x8F};
-  return std::nullopt;
-}
-
 // A typed character the code page cannot show, and any malformed UTF-8, give '?': the key
 // press still counts as one visible character, as the PC shows what it cannot draw.
 std::optional<Key> DecodeUtf8(std::string_view bytes, size_t& used, const CodePage& page,
                               bool final) {
-  const auto lead = LeadOf(static_cast<uint8_t>(bytes[0]));
-  used = 1;
-  if (!lead) return AsciiKey('?');
-  char32_t codePoint = static_cast<uint8_t>(bytes[0]) & (0x7F >> lead->length);
-  for (size_t i = 1; i < lead->length; ++i) {
-    if (i == bytes.size()) {
-      if (!final) return std::nullopt;
-      used = i;
-      return AsciiKey('?');
-    }
-    const auto byte = static_cast<uint8_t>(bytes[i]);
-    const uint8_t low = i == 1 ? lead->low : 0x80, high = i == 1 ? lead->high : 0xBF;
-    if (byte < low || byte > high) {
-      used = i;  // the byte that broke it starts the next key
-      return AsciiKey('?');
-    }
-    codePoint = (codePoint << 6) | (byte & 0x3F);
-  }
-  used = lead->length;
-  const int byte = ByteForCodePoint(page, codePoint);
+  const utf8::Decoded decoded = utf8::Decode(bytes);
+  used = decoded.used;
+  if (decoded.status == utf8::Status::kUnfinished && !final) return std::nullopt;
+  if (decoded.status != utf8::Status::kComplete) return AsciiKey('?');
+  const int byte = ByteForCodePoint(page, decoded.point);
   return AsciiKey(byte < 0 ? '?' : static_cast<uint8_t>(byte));
 }
 

@@ -22,8 +22,6 @@ constexpr uint32_t kWindowBits = (1u << kWindowLines) - 1;
 // The cursor column after a character went into column 80: a terminal wider than
 // 80 columns has moved on, so only absolute motions are trusted from there.
 constexpr int kColumnUnknown = 0;
-// The PC palette's order (black, blue, green, cyan, red, magenta, brown, grey) in ANSI's.
-constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
 struct Pen {
   uint8_t fg;
@@ -122,10 +120,10 @@ void AppendNumber(std::string& out, int number) {
   out.append(text, std::to_chars(text, text + sizeof text, number).ptr);
 }
 
-int ForegroundCode(uint8_t fg) { return fg < 8 ? 30 + kAnsiColour[fg] : 90 + kAnsiColour[fg - 8]; }
+int ForegroundCode(uint8_t fg) { return fg < 8 ? 30 + kAnsiColourOfPc[fg] : 90 + kAnsiColourOfPc[fg - 8]; }
 
 int BackgroundCode(uint8_t bg, bool bright = false) {
-  return (bright ? 100 : 40) + kAnsiColour[bg & 7];
+  return (bright ? 100 : 40) + kAnsiColourOfPc[bg & 7];
 }
 
 // The pen by reference: built in bytes and read as a word, it would stall the store forwarding.

@@ -1,6 +1,7 @@
 #pragma once
 // Brings a terminal emulator up to date with the console's screen, sending only what
 // changed, in escape sequences.
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,9 @@
 #include "platform/vt/charset.h"
 
 namespace vt {
+
+/// The PC palette's order (black, blue, green, cyan, red, magenta, brown, grey) in ANSI's.
+inline constexpr std::array<int, 8> kAnsiColourOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
 struct Renderer {
   platform::Rows shown;     // what the terminal shows
