@@ -6,5 +6,3 @@
 /// 737). Returns an empty string, or a one-line reason why the console cannot start.
 std::string StartConsole(int codePage);
 
-/// A fresh console state, to be started again (the tests start each case with one).
-void ResetConsole();

@@ -5,11 +5,7 @@
 
 #include "console/screen.h"
 
-/// A fresh display, to be started again (the tests start each case with one).
-void ResetDisplay();
-
 const Screen& DisplayedScreen();
-bool CursorShown();
 
 void DisplayClear();
 /// The core writer: no line-fit rule, no break check.

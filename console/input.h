@@ -16,5 +16,3 @@ void WaitForPoll();
 
 /// The input line of the latest line input.
 const std::string& CurrentInputLine();
-/// No input line (the tests start each case with none).
-void ResetInput();

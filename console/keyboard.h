@@ -12,9 +12,6 @@ enum class KeyboardEvent {
   kClosed,  // end of input or a read error: no key will ever come
 };
 
-/// An empty keyboard (the tests start each case with one).
-void ResetKeyboard();
-
 /// Looks without waiting: kKey, kClosed or kNone.
 KeyboardEvent CheckKeyboard();
 /// Waits until a key waits or the keyboard closes; with wakeOnBreak, also until a break.

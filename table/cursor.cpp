@@ -7,6 +7,8 @@
 
 namespace {
 
+enum class SearchKind { kByIndex, kByNumber };
+
 // The end point of the held record, by the field that the search compares.
 double ProbeField(const Table& table, SearchKind kind) {
   return kind == SearchKind::kByIndex ? table.held.EndIndex : table.held.EndPrime;
@@ -47,13 +49,15 @@ float FindRun(Table& table, double wanted, SearchKind kind, float& startIndex, d
   return lowRecord + 1;
 }
 
-}  // namespace
-
+// Finds the run holding the key; holds its record and sets RunEndIndex. Returns the run's
+// start point through startIndex and startPrime.
 void LocateRun(Table& table, double key, SearchKind kind, float& startIndex, double& startPrime) {
   float run = FindRun(table, SearchKey(key, kind), kind, startIndex, startPrime);
   ReadRecord(table, run);
   table.RunEndIndex = table.held.EndIndex;
 }
+
+}  // namespace
 
 void SeekIndex(Table& table, float n) {
   float startIndex = 0;

@@ -2,11 +2,6 @@
 // Search and the prime cursor over the table.
 #include "table/table.h"
 
-enum class SearchKind { kByIndex, kByNumber };
-
-/// Finds the run holding the key; holds its record and sets RunEndIndex.
-/// Returns the run's start point through startIndex and startPrime.
-void LocateRun(Table& table, double key, SearchKind kind, float& startIndex, double& startPrime);
 /// Stands on the N-th prime (2 <= N <= LargestIndex).
 void SeekIndex(Table& table, float n);
 /// Stands on the first prime not below a (3 <= a <= LargestPrime).

@@ -3,6 +3,7 @@
 // started in the code page of the text set the test links.
 #include <gtest/gtest.h>
 
+#include "console/testing.h"
 #include "console/console.h"
 #include "console/output.h"
 #include "dialogue/texts/texts.h"

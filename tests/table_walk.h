@@ -16,8 +16,11 @@
 #include "tests/console_fixture.h"
 #include "tests/fake_terminal.h"
 
+/// How a query finds its first prime: by index (SeekIndex) or by number (SeekNumber).
+enum class QueryKind { kByIndex, kByNumber };
+
 struct TableQuery {
-  SearchKind kind;
+  QueryKind kind;
   double key;
 };
 
@@ -93,7 +96,7 @@ inline void WalkToTheEnd(Table& table, WalkResult& result) {
 /// Seeks as the query says. A fatal report leaves by whatever FatalError throws.
 inline void SeekFor(Table& table, const TableQuery& query, WalkResult& result) {
   const long readsBefore = table.recordReads;
-  if (query.kind == SearchKind::kByIndex) {
+  if (query.kind == QueryKind::kByIndex) {
     SeekIndex(table, static_cast<float>(query.key));
   } else {
     SeekNumber(table, query.key);
@@ -133,16 +136,16 @@ inline std::vector<std::optional<TableQuery>> DialogueQueries(const Table& table
   const double lastPrime = table.LargestPrime;
   if (lastIndex >= 2) {
     const double someIndex = 2 + seed % static_cast<unsigned>(lastIndex - 1);
-    queries.push_back(TableQuery{SearchKind::kByIndex, 2});
-    queries.push_back(TableQuery{SearchKind::kByIndex, lastIndex});
-    queries.push_back(TableQuery{SearchKind::kByIndex, someIndex});
+    queries.push_back(TableQuery{QueryKind::kByIndex, 2});
+    queries.push_back(TableQuery{QueryKind::kByIndex, lastIndex});
+    queries.push_back(TableQuery{QueryKind::kByIndex, someIndex});
   }
   if (lastPrime >= 3) {
     double someNumber = 3 + seed % static_cast<unsigned>(lastPrime - 2);
     if ((seed & 1) != 0 && someNumber + 0.5 <= lastPrime) someNumber += 0.5;
-    queries.push_back(TableQuery{SearchKind::kByNumber, 3});
-    queries.push_back(TableQuery{SearchKind::kByNumber, lastPrime});
-    queries.push_back(TableQuery{SearchKind::kByNumber, someNumber});
+    queries.push_back(TableQuery{QueryKind::kByNumber, 3});
+    queries.push_back(TableQuery{QueryKind::kByNumber, lastPrime});
+    queries.push_back(TableQuery{QueryKind::kByNumber, someNumber});
   }
   return queries;
 }

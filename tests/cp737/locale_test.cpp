@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "console/testing.h"
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "console/output.h"

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/testing.h"
 #include "console/keyboard.h"
 #include "platform/vt/keys.h"
 #include "tests/fake_terminal.h"

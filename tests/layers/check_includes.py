@@ -41,6 +41,7 @@ RULES = [
     ("platform/windows/*", SEAM + ["platform/tone_thread/tone_player.h", "platform/windows/*"]),
     ("platform/web/*", SEAM + ["platform/vt/tty.h", "platform/web/*"]),
     ("platform/*", SEAM),
+    ("console/testing.*", ["platform/tone.h"]),
 ] + console_rules() + [
     ("table/*", ["table/*", "errors/*", "platform/table_file.h"]),
     ("dialogue/texts/*", ["dialogue/texts/texts.h", "codepage/*", "credit.h"]),

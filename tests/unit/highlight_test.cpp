@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "console/testing.h"
 #include "console/console.h"
 #include "console/output.h"
 #include "tests/fake_terminal.h"

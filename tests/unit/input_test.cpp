@@ -1,4 +1,5 @@
 // Line input and key polling on the fake terminal.
+#include "console/testing.h"
 #include "console/display.h"
 #include "console/keyboard.h"
 #include "console/input.h"

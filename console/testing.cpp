@@ -1,0 +1,10 @@
+#include "console/testing.h"
+
+#include "platform/tone.h"
+
+void ResetConsole() {
+  platform::WaitForTones();
+  ResetDisplay();
+  ResetKeyboard();
+  ResetInput();
+}
