@@ -13,7 +13,7 @@ import time
 import unittest
 import wave
 
-from primeseek_harness import (LATIN, ProgramInPane, PtyProgram, TableFile, build_path,
+from primeseek_harness import (DEADLINE, LATIN, ProgramInPane, PtyProgram, TableFile, build_path,
                                kill_quietly, process_gone, program_path, table_path, wait_until)
 
 TONE_HZ = 1193182 / 1492
@@ -184,7 +184,9 @@ class ToneTest(unittest.TestCase):
                 program.send(LATIN.KeyIndex)
                 program.wait_for_prompt(LATIN.IndexPrompt)
                 program.send("1E39\r")
-                program.wait_for(b"Error 6 ")
+                # The report follows the 40 tones, about 10 s of bells; a loaded machine
+                # running the sanitized build stretches each.
+                program.wait_for(b"Error 6 ", timeout=3 * DEADLINE)
                 self.assertEqual(program.read_to_end(), 0)
                 self.assertGreater(program.out.count(b"\x07"), 30)
 
