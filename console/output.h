@@ -14,7 +14,7 @@ void PrintText(std::string_view text);
 void EndLine();
 /// The colour rule; out of range is fatal error 5.
 void SetColours(int foreground, int background);
-/// Queues one tone and returns at once.
+/// Queues one tone; returns at once, unless 32 tones already wait (then when one starts).
 void Beep();
 /// CheckBreak, the standard form, the line-fit rule on the whole text, WriteText.
 /// A value that is not a finite number is fatal error 6.
