@@ -42,6 +42,9 @@ function(add_web_program program)
     set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS ${file})
   endforeach()
   target_link_options(${program} PRIVATE ${options})
+  # The link runs Emscripten's JavaScript tools, which need the modules of Debian's node.
+  set_target_properties(${program} PROPERTIES
+    CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs")
 endfunction()
 
 # The table comes from primetable run on this machine, never from the browser build.
