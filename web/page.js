@@ -46,6 +46,8 @@ function makeTerminal() {
     fontFamily: '"DejaVu Sans Mono", "Noto Sans Mono", Menlo, Consolas, "Liberation Mono", monospace',
     fontSize: 16,
     theme: kPalette,
+    // The text of the screen for screen readers, beside the drawn rows that they skip.
+    screenReaderMode: true,
   });
   term.open(document.getElementById('terminal'));
   return term;
