@@ -171,11 +171,11 @@ export function waitForState(page, state) {
   });
 }
 
-/// Types the text key by key; "\r" is Enter.
+/// Types the text key by key, each a key press where the keyboard has it; "\r" is Enter.
 export async function type(page, text) {
   for (const char of text) {
     if (char === '\r') await page.keyboard.press('Enter');
-    else await page.keyboard.sendCharacter(char);
+    else await page.keyboard.type(char);
   }
 }
 
@@ -291,10 +291,7 @@ export async function runSteps(page, steps, nativeReport) {
       assert.ok(key, `no key named ${step}`);
       await page.keyboard.press(key);
     } else {
-      for (const char of step) {
-        if (char === '\r') await page.keyboard.press('Enter');
-        else await page.keyboard.type(char);
-      }
+      await type(page, step);
     }
     screen = await awaited(index + 1);
   }
