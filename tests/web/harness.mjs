@@ -57,7 +57,7 @@ export async function launchBrowser() {
   let browser;
   try {
     browser = await puppeteer.launch({ executablePath: chromiumPath(), headless: true, args,
-      userDataDir: profile, protocolTimeout: DEADLINE, timeout: DEADLINE });
+      protocolTimeout: DEADLINE, timeout: DEADLINE });
   } catch (error) {
     fs.rmSync(profile, { recursive: true, force: true });
     throw error;
