@@ -87,12 +87,17 @@ async function loadToMenu(browser, server, texts) {
   return page;
 }
 
-async function answerTimes(page, texts, count) {
+/// Per answer: the time from Enter to the page drawn, and the table's bytes it brought.
+async function answerTimes(page, server, texts, count) {
   const largest = 2900000;  // below the table's last index (3.0 million), a full page after
   const times = [];
+  const tableBytes = [];
+  const tableSoFar = () => server.served.filter((r) => r.file && path.basename(r.file) === 'PR.999')
+    .reduce((sum, r) => sum + r.bytes, 0);
   await page.evaluate(() => window.term.focus());
   for (let i = 0; i < count; i++) {
     const index = 2 + Math.floor(Math.random() * largest);
+    const before = tableSoFar();
     await page.keyboard.type(texts.KeyIndex);
     await page.waitForFunction((prompt) => window.term.buffer.active
       .getLine(window.term.buffer.active.cursorY).translateToString(true).startsWith(prompt),
@@ -105,8 +110,9 @@ async function answerTimes(page, texts, count) {
     times.push(drawn.pageAt - drawn.enterAt);
     await page.keyboard.type('M');
     await page.keyboard.press('Enter');
+    tableBytes.push(tableSoFar() - before);
   }
-  return times;
+  return { times, tableBytes };
 }
 
 async function main() {
@@ -117,7 +123,7 @@ async function main() {
   const cache = new Map();
   const menuTimes = [];
   let files = null;
-  let answers = [];
+  let answers = { times: [], tableBytes: [] };
   try {
     for (let load = 0; load < options.loads; load++) {
       const from = server.served.length;
@@ -125,7 +131,7 @@ async function main() {
       const drawn = await page.evaluate(() => window.drawn);
       menuTimes.push(drawn.menuAt);
       files ??= bytesBeforeMenu(server.served.slice(from), cache);
-      if (load === options.loads - 1) answers = await answerTimes(page, texts, options.answers);
+      if (load === options.loads - 1) answers = await answerTimes(page, server, texts, options.answers);
       await page.closeAll();
     }
   } finally {
@@ -146,9 +152,12 @@ async function main() {
     ['W2', `opening the page to the menu drawn, median of ${menuTimes.length}`,
       `${median(menuTimes).toFixed(0)} ms`, `max ${Math.max(...menuTimes).toFixed(0)} ms`, '',
       '<= 1 s', met(median(menuTimes) <= MENU_TARGET_MS)],
-    ['W3', `Enter to the listing page drawn, median of ${answers.length}`,
-      `${median(answers).toFixed(1)} ms`, `max ${Math.max(...answers).toFixed(1)} ms`, '',
-      '<= 50 ms', met(median(answers) <= PAGE_TARGET_MS)],
+    ['W3', `Enter to the listing page drawn, median of ${answers.times.length}`,
+      `${median(answers.times).toFixed(1)} ms`, `max ${Math.max(...answers.times).toFixed(1)} ms`,
+      '', '<= 50 ms', met(median(answers.times) <= PAGE_TARGET_MS)],
+    ['W3', `the table's bytes brought by the first answer / by all ${answers.tableBytes.length}`,
+      `${kb(answers.tableBytes[0])} / ${kb(answers.tableBytes.reduce((a, b) => a + b, 0))}`,
+      `the table ${kb(fs.statSync(siteFile('PR.999')).size)}`, '', 'report', ''],
   ];
   for (const row of rows) console.log(`| ${row.join(' | ')} |`);
 }
