@@ -7,21 +7,26 @@ import * as hooks from 'node:test';
 import { HIGHLIGHT, TEST_TIME, assertSameCells, native, nativeTexts, runSteps, screenLines,
   startProgram, suiteResources } from './harness.mjs';
 
-const PROGRAMS = [['primeseek', 'latin'], ['primeseek737', 'cp737']];
+// Each program, its text set, and the address of the other one that its page links to.
+const PROGRAMS = [['primeseek', 'latin', 'index.html?program=primeseek737'],
+  ['primeseek737', 'cp737', 'index.html']];
 
 describe('the screens of both programs', { timeout: TEST_TIME * 4, concurrency: 4 }, () => {
   const resources = suiteResources(hooks);
 
-  for (const [program, textSet] of PROGRAMS) {
-    test(`${program}: the start-up screen, line by line`, { timeout: TEST_TIME }, async () => {
-      const expected = (await nativeTexts())[textSet].startUpScreen;
-      const page = await startProgram(resources.browser, resources.server, { program });
-      try {
-        assert.deepEqual(screenLines(await runSteps(page, [])), expected);
-      } finally {
-        await page.closeAll();
-      }
-    });
+  for (const [program, textSet, other] of PROGRAMS) {
+    test(`${program}: the start-up screen, line by line, and a link to the other`,
+      { timeout: TEST_TIME }, async () => {
+        const expected = (await nativeTexts())[textSet].startUpScreen;
+        const page = await startProgram(resources.browser, resources.server, { program });
+        try {
+          assert.deepEqual(screenLines(await runSteps(page, [])), expected);
+          const links = await page.$$eval('a[href]', (as) => as.map((a) => a.href));
+          assert.ok(links.includes(resources.server.url(other)), `${links} lacks ${other}`);
+        } finally {
+          await page.closeAll();
+        }
+      });
   }
 
   // The first page after an index, and one after a number that starts mid-row, then the
