@@ -104,11 +104,11 @@ async function answer(request, response, root, ranges) {
   if (file === null) return refuse(response, 404);
   const size = (await fsp.stat(file)).size;
   const range = ranges ? parseRange(request.headers.range, size) : null;
+  if (range === 'unsatisfiable') {
+    return refuse(response, 416, { 'Accept-Ranges': 'bytes', 'Content-Range': `bytes */${size}` });
+  }
   const headers = { 'Content-Type': contentType(file) };
   if (ranges) headers['Accept-Ranges'] = 'bytes';
-  if (range === 'unsatisfiable') {
-    return refuse(response, 416, { ...headers, 'Content-Range': `bytes */${size}` });
-  }
   const { start, end } = range ?? { start: 0, end: size - 1 };
   const status = range ? 206 : 200;
   if (range) headers['Content-Range'] = `bytes ${start}-${end}/${size}`;
@@ -132,8 +132,9 @@ export async function serveSite({ folder, port = 0, ranges = true, onServed = ()
     try {
       outcome = await answer(request, response, root, ranges);
     } catch {
+      // Once the headers are out, only a cut connection tells the client of the failure.
+      if (response.headersSent) response.destroy();
       outcome = response.headersSent ? { status: 500, bytes: 0 } : refuse(response, 500);
-      response.destroy();
     }
     onServed({ method: request.method, url: request.url, range: request.headers.range,
       ...outcome });

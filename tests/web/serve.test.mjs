@@ -161,6 +161,7 @@ describe('the site server', () => {
       const response = await get(port, '/PR.999', { Range: range });
       assert.equal(response.status, 416, range);
       assert.equal(response.headers['content-range'], 'bytes */1000', range);
+      assert.equal(response.headers['content-type'], 'text/plain; charset=utf-8', range);
     }
     const empty = await get(port, '/empty.txt', { Range: 'bytes=0-' });
     assert.equal(empty.status, 416);
