@@ -1,8 +1,8 @@
 // The page: one of the two programs in an 80x25 terminal widget. The program's module
 // (program.js and program.wasm) writes its bytes here and takes the keys typed into the
 // widget; the page scales the widget's font to the window, gives touch screens the keys
-// their keyboards lack, and says when the program has ended.
-import {Terminal} from './xterm.mjs';
+// their keyboards lack, and says when the program has ended. The program's files load
+// beside the widget's, not after it.
 
 const kPrograms = {
   primeseek: {other: 'primeseek737', otherLabel: 'primeseek737, in Greek letters'},
@@ -37,7 +37,7 @@ function linkTheOtherProgram() {
   link.textContent = otherLabel;
 }
 
-function makeTerminal() {
+function makeTerminal(Terminal) {
   const term = new Terminal({
     cols: kColumns,
     rows: kRows,
@@ -138,9 +138,21 @@ function loadScript(source) {
   });
 }
 
+// The module compiles from the response fetched at the start, while the widget loaded.
+function compileFrom(wasm) {
+  return (imports, receive) => {
+    WebAssembly.instantiateStreaming(wasm, imports)
+        .then((result) => receive(result.instance), showFailed);
+    return {};
+  };
+}
+
 async function start() {
+  const script = loadScript(programName + '.js');
+  const wasm = fetch(programName + '.wasm');
   linkTheOtherProgram();
-  const term = makeTerminal();
+  const {Terminal} = await import('./xterm.mjs');
+  const term = makeTerminal(Terminal);
   window.term = term;
   fitFont(term);
   window.addEventListener('resize', () => fitFont(term));
@@ -153,22 +165,23 @@ async function start() {
     write: (bytes) => term.write(bytes),
     ended: () => term.write('', () => showEnded(term)),
     onRuntimeInitialized: () => setState('running'),
+    instantiateWasm: compileFrom(wasm),
   };
   if (parameters.has('table')) program.tableUrl = parameters.get('table');
   window.program = program;
-  try {
-    await loadScript(programName + '.js');
-    // The module adds typed, breakKey and startAudio to the object before it runs main.
-    const running = createProgram(program);
-    connectKeys(term, program);
-    connectTouch(term, program);
-    term.focus();
-    await running;
-  } catch (error) {
-    document.getElementById('failed').hidden = false;
-    setState('failed');
-    throw error;
-  }
+  await script;
+  // The module adds typed, breakKey and startAudio to the object before it runs main.
+  const running = createProgram(program);
+  connectKeys(term, program);
+  connectTouch(term, program);
+  term.focus();
+  await running;
 }
 
-start();
+function showFailed(error) {
+  document.getElementById('failed').hidden = false;
+  setState('failed');
+  console.error(error);
+}
+
+start().catch(showFailed);
