@@ -46,8 +46,6 @@ function makeTerminal(Terminal) {
     fontFamily: '"DejaVu Sans Mono", "Noto Sans Mono", Menlo, Consolas, "Liberation Mono", monospace',
     fontSize: 16,
     theme: kPalette,
-    // The text of the screen for screen readers, beside the drawn rows that they skip.
-    screenReaderMode: true,
   });
   term.open(document.getElementById('terminal'));
   return term;
@@ -121,6 +119,16 @@ function connectTouch(term, program) {
   }
 }
 
+// The screen's text for screen readers, beside the drawn rows that they skip: on request
+// only, since in that mode the widget leaves the text of a touch keyboard to the reader.
+function connectScreenReader(term) {
+  const box = document.getElementById('screen-reader');
+  box.addEventListener('change', () => {
+    term.options.screenReaderMode = box.checked;
+    term.focus();
+  });
+}
+
 function showEnded(term) {
   term.options.disableStdin = true;
   term.blur();
@@ -156,6 +164,7 @@ async function start() {
   window.term = term;
   fitFont(term);
   window.addEventListener('resize', () => fitFont(term));
+  connectScreenReader(term);
   document.getElementById('restart').addEventListener('click', (event) => {
     event.preventDefault();
     location.reload();
