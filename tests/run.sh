@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test command. Installs what this machine lacks from Debian's packages, then builds and
 # runs every test: the normal build with the benchmarks, the same under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and last the Windows build when tests/windows/run.sh is there.
+# UndefinedBehaviorSanitizer, the Windows build when tests/windows/run.sh is there, and last
+# the web site with its tests in headless Chromium.
 # Stops at the first failing step; a test whose tools are missing fails at configure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,6 +26,11 @@ command -v lintian >/dev/null || need+=(lintian)
 ldconfig -p | grep -q 'libasound\.so\.2 ' || need+=(libasound2)
 [ -f /usr/share/i18n/locales/el_GR ] && [ -f /usr/share/i18n/charmaps/ISO-8859-7.gz ] ||
   need+=(locales)
+# The web build and its browser tests; node's packages come from web/'s lock file.
+command -v emcc >/dev/null || need+=(emscripten)
+command -v chromium >/dev/null || need+=(chromium)
+command -v node >/dev/null || need+=(nodejs)
+command -v npm >/dev/null || need+=(npm)
 if [ ${#need[@]} -gt 0 ]; then
   echo "Installing: ${need[*]}"
   export DEBIAN_FRONTEND=noninteractive
@@ -46,3 +52,7 @@ ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 if [ -f tests/windows/run.sh ]; then
   bash tests/windows/run.sh
 fi
+
+# The web site, built after the native programs whose texts, screens and table it is
+# compared with.
+bash tests/web/run.sh

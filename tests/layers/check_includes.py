@@ -57,10 +57,12 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 
 def project_files(root):
-    """Source files below root, leaving out hidden folders and CMake build trees."""
+    """Source files below root, leaving out hidden folders, CMake build trees and the npm
+    packages that `npm ci` installs (other projects' files)."""
     found = []
     for folder, subfolders, names in os.walk(root):
         subfolders[:] = sorted(name for name in subfolders if not name.startswith(".")
+                               and name != "node_modules"
                                and not os.path.exists(os.path.join(folder, name, "CMakeCache.txt")))
         for name in sorted(names):
             if name.endswith(SOURCE_SUFFIXES):

@@ -55,6 +55,10 @@ def run_check(tree):
         open(os.path.join(root, "build", "CMakeCache.txt"), "w").close()
         with open(os.path.join(root, "build", "CMakeFiles", "id.cpp"), "w") as foreign:
             foreign.write('#include "dialogue/menu.h"\n')
+        # So do the npm packages installed for the web page.
+        os.makedirs(os.path.join(root, "web", "node_modules", "binding"))
+        with open(os.path.join(root, "web", "node_modules", "binding", "binding.c"), "w") as foreign:
+            foreign.write('#include "dialogue/menu.h"\n')
         return subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True)
 
 

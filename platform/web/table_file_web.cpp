@@ -1,0 +1,68 @@
+#include "platform/table_file.h"
+
+// The table file of the web page, read over HTTP (table_file_web.js): the records that the
+// program asks for come with range requests; a server that answers no range sends the
+// table once and it is read from memory. A table the server does not have reads as the
+// empty file that opening creates in a folder without one.
+
+#include "errors/errors.h"
+
+extern "C" {
+// table_file_web.js. A failure is the HTTP status, or kNetworkFailure where none came.
+int web_table_open(const char* path);  // sleeps; a handle from 0 on, or minus the failure
+double web_table_length(int handle);
+int web_table_read(int handle, double offset, std::uint8_t* bytes, int count);  // sleeps
+void web_table_close(int handle);
+}
+
+namespace {
+
+constexpr int kNetworkFailure = 1;
+
+int ErrorForFailure(int failure) {
+  if (failure == kNetworkFailure) return kErrorNotReady;  // the server cannot be reached
+  if (failure == 401 || failure == 403) return kErrorAccessRefused;
+  if (failure >= 500 && failure <= 599) return kErrorDeviceFault;
+  return kErrorOther;
+}
+
+}  // namespace
+
+namespace tablefile {
+
+Handle Open(const char* path, int& error) {
+  const int handle = web_table_open(path);
+  if (handle >= 0) return handle;
+  error = ErrorForFailure(-handle);
+  return kNoFile;
+}
+
+std::int64_t Length(Handle file, int&) {
+  return static_cast<std::int64_t>(web_table_length(static_cast<int>(file)));
+}
+
+bool ReadAt(Handle file, std::int64_t offset, std::uint8_t* bytes, int count, int& error) {
+  const int failure =
+      web_table_read(static_cast<int>(file), static_cast<double>(offset), bytes, count);
+  if (failure == 0) return true;
+  error = ErrorForFailure(failure);
+  return false;
+}
+
+// Every table of the page is read only: the server's.
+Handle OpenForReading(const char* path, int& error) { return Open(path, error); }
+
+// A page has no program installed beside it: the page's table is the one it names.
+Handle OpenInstalled(const char*, int& error) {
+  error = 0;
+  return kNoFile;
+}
+
+// Whether the server has the table is known only once it is asked: the open asks.
+bool Absent(const char*) { return false; }
+
+void Close(Handle file) {
+  if (file != kNoFile) web_table_close(static_cast<int>(file));
+}
+
+}  // namespace tablefile

@@ -1,0 +1,145 @@
+// The table over HTTP: read by ranges where the server answers them, fetched once where it
+// does not, and a missing table reported by the program itself. Also: the page needs no
+// special headers from its server.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { describe, test } from 'node:test';
+
+import { SITE, TEST_TIME, launchBrowser, native, openPage, runSteps, screenLines, serve,
+  settle, shownAsNative, siteFile, startProgram, waitForScreen, waitForState }
+  from './harness.mjs';
+
+const MENU_BUDGET = 300 * 1024;  // bytes of the table before the menu, at most
+
+function tableRequests(served) {
+  return served.filter((record) => record.url.split('?')[0].endsWith('/PR.999'));
+}
+
+function tableBytes(served) {
+  return tableRequests(served).reduce((sum, record) => sum + record.bytes, 0);
+}
+
+/// A copy of the site without its table: what a folder without PR.999 serves.
+function siteWithoutTable() {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'primeseek-site-'));
+  fs.cpSync(SITE, folder, { recursive: true, dereference: true,
+    filter: (source) => path.basename(source) !== 'PR.999' });
+  return folder;
+}
+
+async function withBrowser(serverOptions, body) {
+  const server = await serve(serverOptions);
+  const chromium = await launchBrowser();
+  try {
+    await body(chromium.browser, server);
+  } finally {
+    await chromium.close();
+    await server.close();
+  }
+}
+
+const LISTING = ['2', '1000000\r', '\r', 'M\r', '1', '3000000\r'];
+
+describe('the table', { timeout: TEST_TIME * 5, concurrency: 3 }, () => {
+  test('is read by ranges, never whole', { timeout: TEST_TIME }, async () => {
+    const tableSize = fs.statSync(siteFile('PR.999')).size;
+    await withBrowser({}, async (browser, server) => {
+      const [expected, page] = await Promise.all([native('screen', 'primeseek', ...LISTING),
+        startProgram(browser, server)]);
+      try {
+        const atMenu = tableBytes(server.served);
+        assert.ok(atMenu <= MENU_BUDGET, `${atMenu} bytes of the table before the menu`);
+        const screen = await runSteps(page, LISTING, expected);
+        assert.deepEqual(shownAsNative(screen).lines, expected.lines);
+        const requests = tableRequests(server.served);
+        assert.ok(requests.length > 0);
+        for (const record of requests) assert.equal(record.status, 206, JSON.stringify(record));
+        assert.ok(tableBytes(server.served) < tableSize / 2,
+          `${tableBytes(server.served)} of ${tableSize} bytes read for three pages`);
+      } finally {
+        await page.closeAll();
+      }
+    });
+  });
+
+  test('from a server without ranges is fetched once, whole', { timeout: TEST_TIME }, async () => {
+    const tableSize = fs.statSync(siteFile('PR.999')).size;
+    await withBrowser({ ranges: false }, async (browser, server) => {
+      const [expected, page] = await Promise.all([native('screen', 'primeseek', ...LISTING),
+        startProgram(browser, server)]);
+      try {
+        const screen = await runSteps(page, LISTING, expected);
+        assert.deepEqual(shownAsNative(screen), { lines: expected.lines,
+          cursor: { line: expected.cursor.line, column: expected.cursor.column } });
+        const requests = tableRequests(server.served);
+        assert.deepEqual(requests.map((r) => [r.status, r.bytes]), [[200, tableSize]]);
+      } finally {
+        await page.closeAll();
+      }
+    });
+  });
+
+  test('missing gets the program\'s own report, as natively in a folder without it',
+    { timeout: TEST_TIME }, async () => {
+      const folder = siteWithoutTable();
+      try {
+        await withBrowser({ folder }, async (browser, server) => {
+          const [expected, page] = await Promise.all([native('screen', '--no-table', 'primeseek'),
+            openPage(browser, server.url('index.html'))]);
+          try {
+            assert.match(expected.lines.join('\n'), /Error 63/);
+            await waitForState(page, 'ended');
+            assert.deepEqual(screenLines(await settle(page)), expected.lines);
+            assert.equal(await page.$eval('#ended', (e) => e.checkVisibility()), true);
+          } finally {
+            await page.closeAll();
+          }
+        });
+      } finally {
+        fs.rmSync(folder, { recursive: true, force: true });
+      }
+    });
+
+  test('named by ?table= and missing there gets the same report', { timeout: TEST_TIME },
+    async () => {
+      await withBrowser({}, async (browser, server) => {
+        const [expected, page] = await Promise.all([native('screen', '--no-table', 'primeseek'),
+          openPage(browser, server.url('index.html?table=no-such-table.999'))]);
+        try {
+          await waitForState(page, 'ended');
+          assert.deepEqual(screenLines(await settle(page)), expected.lines);
+          assert.ok(server.served.some((r) => r.url.startsWith('/no-such-table.999') && r.status === 404));
+          assert.equal(tableRequests(server.served).length, 0);
+        } finally {
+          await page.closeAll();
+        }
+      });
+    });
+});
+
+describe('the page without special headers', { timeout: TEST_TIME * 2 }, () => {
+  test('starts and lists, not cross-origin isolated', { timeout: TEST_TIME }, async () => {
+    await withBrowser({}, async (browser, server) => {
+      let documentHeaders = null;
+      const page = await startProgram(browser, server, { prepare: (p) => p.on('response',
+        (response) => {
+          if (response.url().includes('index.html')) documentHeaders = response.headers();
+        }) });
+      try {
+        assert.ok(documentHeaders, 'the page was fetched');
+        for (const name of ['cross-origin-opener-policy', 'cross-origin-embedder-policy']) {
+          assert.equal(documentHeaders[name], undefined, name);
+        }
+        assert.equal(await page.evaluate(() => window.crossOriginIsolated), false);
+        const steps = [page.texts.KeyIndex, '1000\r'];
+        await runSteps(page, steps);
+        await waitForScreen(page, (_, lines) => lines[1].trimStart().startsWith('1000 '),
+          'the listing from index 1000');
+      } finally {
+        await page.closeAll();
+      }
+    });
+  });
+});

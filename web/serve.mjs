@@ -1,0 +1,174 @@
+// A small static server for trying the site folder: loopback only, byte ranges, no
+// special headers. It serves regular files inside the folder and refuses everything else.
+//   node web/serve.mjs [--port N] [--no-ranges] [FOLDER]   (FOLDER: build-web/site)
+import fs from 'node:fs';
+import fsp from 'node:fs/promises';
+import http from 'node:http';
+import path from 'node:path';
+import { pipeline } from 'node:stream/promises';
+import { fileURLToPath } from 'node:url';
+
+const HOST = '127.0.0.1';
+
+const CONTENT_TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json',
+  '.map': 'application/json',
+  '.wasm': 'application/wasm',
+  '.txt': 'text/plain; charset=utf-8',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+  '.ico': 'image/x-icon',
+  '.woff2': 'font/woff2',
+};
+
+export function contentType(file) {
+  return CONTENT_TYPES[path.extname(file).toLowerCase()] ?? 'application/octet-stream';
+}
+
+/// The path's segments once decoded, or null where one could lead outside the folder or
+/// to a hidden file: "..", ".", a dotfile, a backslash, a NUL, an undecodable escape.
+export function safeSegments(rawPath) {
+  const segments = [];
+  for (const raw of rawPath.split('/')) {
+    let segment;
+    try {
+      segment = decodeURIComponent(raw);
+    } catch {
+      return null;
+    }
+    if (segment.startsWith('.') || /[\\/\0]/.test(segment)) return null;
+    if (segment !== '') segments.push(segment);
+  }
+  return segments;
+}
+
+/// The byte range that a Range header asks for within a file of `size` bytes:
+/// {start, end} (inclusive), null to send the whole file (no header, another unit, or
+/// several ranges), or 'unsatisfiable'.
+export function parseRange(header, size) {
+  if (header === undefined) return null;
+  const match = /^\s*bytes\s*=\s*(.*)$/i.exec(header);
+  if (!match) return null;
+  if (match[1].includes(',')) return null;
+  const spec = /^(\d*)\s*-\s*(\d*)\s*$/.exec(match[1]);
+  if (!spec || (spec[1] === '' && spec[2] === '')) return 'unsatisfiable';
+  if (spec[1] === '') {
+    const suffix = Number(spec[2]);
+    if (suffix === 0 || size === 0) return 'unsatisfiable';
+    return { start: Math.max(0, size - suffix), end: size - 1 };
+  }
+  const start = Number(spec[1]);
+  const end = spec[2] === '' ? size - 1 : Math.min(Number(spec[2]), size - 1);
+  if (start >= size || start > end) return 'unsatisfiable';
+  return { start, end };
+}
+
+/// The real path of the regular file that the request names inside root (itself a real
+/// path), or null. A folder stands for its index.html; links are followed, then checked.
+async function resolveFile(root, rawPath) {
+  const segments = safeSegments(rawPath);
+  if (segments === null) return null;
+  let real;
+  try {
+    real = await fsp.realpath(path.join(root, ...segments));
+    if ((await fsp.stat(real)).isDirectory()) {
+      real = await fsp.realpath(path.join(real, 'index.html'));
+    }
+  } catch {
+    return null;
+  }
+  if (real !== root && !real.startsWith(root + path.sep)) return null;
+  return (await fsp.stat(real)).isFile() ? real : null;
+}
+
+function refuse(response, status, headers = {}) {
+  const body = `${status} ${http.STATUS_CODES[status]}\n`;
+  response.writeHead(status, {
+    'Content-Type': 'text/plain; charset=utf-8',
+    'Content-Length': Buffer.byteLength(body),
+    ...headers,
+  });
+  response.end(body);
+  return { status, bytes: 0 };
+}
+
+async function answer(request, response, root, ranges) {
+  if (request.method !== 'GET' && request.method !== 'HEAD') {
+    return refuse(response, 405, { Allow: 'GET, HEAD' });
+  }
+  const file = await resolveFile(root, request.url.split('?')[0]);
+  if (file === null) return refuse(response, 404);
+  const size = (await fsp.stat(file)).size;
+  const range = ranges ? parseRange(request.headers.range, size) : null;
+  if (range === 'unsatisfiable') {
+    return refuse(response, 416, { 'Accept-Ranges': 'bytes', 'Content-Range': `bytes */${size}` });
+  }
+  const headers = { 'Content-Type': contentType(file) };
+  if (ranges) headers['Accept-Ranges'] = 'bytes';
+  const { start, end } = range ?? { start: 0, end: size - 1 };
+  const status = range ? 206 : 200;
+  if (range) headers['Content-Range'] = `bytes ${start}-${end}/${size}`;
+  headers['Content-Length'] = end - start + 1;
+  response.writeHead(status, headers);
+  if (request.method === 'HEAD' || size === 0) {
+    response.end();
+    return { status, bytes: 0 };
+  }
+  await pipeline(fs.createReadStream(file, { start, end }), response);
+  return { status, bytes: end - start + 1, file, start, end };
+}
+
+/// Serves folder on 127.0.0.1:port (0: any free port). ranges: false answers every
+/// request whole, as a server without range support. onServed gets one record a request:
+/// {method, url, range, status, bytes, file, start, end}. Resolves to the listening server.
+export async function serveSite({ folder, port = 0, ranges = true, onServed = () => {} }) {
+  const root = await fsp.realpath(folder);
+  const server = http.createServer(async (request, response) => {
+    let outcome;
+    try {
+      outcome = await answer(request, response, root, ranges);
+    } catch {
+      // Once the headers are out, only a cut connection tells the client of the failure.
+      if (response.headersSent) response.destroy();
+      outcome = response.headersSent ? { status: 500, bytes: 0 } : refuse(response, 500);
+    }
+    onServed({ method: request.method, url: request.url, range: request.headers.range,
+      ...outcome });
+  });
+  await new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, HOST, resolve);
+  });
+  return server;
+}
+
+function parseArguments(argv) {
+  const options = { folder: 'build-web/site', port: 8000, ranges: true };
+  for (let i = 0; i < argv.length; i++) {
+    if (argv[i] === '--port') options.port = Number(argv[++i]);
+    else if (argv[i] === '--no-ranges') options.ranges = false;
+    else if (argv[i].startsWith('-')) throw new Error(`unknown option ${argv[i]}`);
+    else options.folder = argv[i];
+  }
+  if (!Number.isInteger(options.port) || options.port < 0 || options.port > 65535) {
+    throw new Error('--port takes a number from 0 to 65535');
+  }
+  return options;
+}
+
+if (process.argv[1] && fileURLToPath(import.meta.url) === fs.realpathSync(process.argv[1])) {
+  let options;
+  try {
+    options = parseArguments(process.argv.slice(2));
+  } catch (error) {
+    console.error(`serve.mjs: ${error.message}`);
+    console.error('usage: node web/serve.mjs [--port N] [--no-ranges] [FOLDER]');
+    process.exit(2);
+  }
+  const server = await serveSite(options);
+  console.log(`Serving ${options.folder} at http://${HOST}:${server.address().port}/`);
+}
