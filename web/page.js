@@ -136,6 +136,29 @@ function showEnded(term) {
   setState('ended');
 }
 
+// The bytes that the program writes until it next waits go to the widget as one write.
+// They are drawn no later (the widget parses only once the program waits), and parsed
+// once instead of once for each of the program's operations.
+function makeOutput(term) {
+  let waiting = [];
+  const flush = () => {
+    if (waiting.length === 0) return;
+    const bytes = new Uint8Array(waiting.reduce((length, part) => length + part.length, 0));
+    let offset = 0;
+    for (const part of waiting) {
+      bytes.set(part, offset);
+      offset += part.length;
+    }
+    waiting = [];
+    term.write(bytes);
+  };
+  const write = (bytes) => {
+    if (waiting.length === 0) queueMicrotask(flush);
+    waiting.push(bytes);
+  };
+  return {write, flush};
+}
+
 function loadScript(source) {
   return new Promise((resolve, reject) => {
     const script = document.createElement('script');
@@ -169,10 +192,15 @@ async function start() {
     event.preventDefault();
     location.reload();
   });
-  // What the module calls: write the bytes at once, and end once they are drawn.
+  // What the module calls: its bytes as it writes them, and its end, shown once the
+  // last bytes are on the screen.
+  const output = makeOutput(term);
   const program = {
-    write: (bytes) => term.write(bytes),
-    ended: () => term.write('', () => showEnded(term)),
+    write: output.write,
+    ended: () => {
+      output.flush();
+      term.write('', () => showEnded(term));
+    },
     onRuntimeInitialized: () => setState('running'),
     instantiateWasm: compileFrom(wasm),
   };
