@@ -201,6 +201,23 @@ function compileFrom(wasm) {
   };
 }
 
+// What the module calls: its bytes as it writes them, and its end, shown once the last
+// bytes are on the screen.
+function makeProgram(term, wasm) {
+  const output = makeOutput(term);
+  const program = {
+    write: output.write,
+    ended: () => {
+      output.flush();
+      term.write('', () => showEnded(term));
+    },
+    onRuntimeInitialized: () => setState('running'),
+    instantiateWasm: compileFrom(wasm),
+  };
+  if (parameters.has('table')) program.tableUrl = parameters.get('table');
+  return program;
+}
+
 async function start() {
   const script = loadScript(programName + '.js');
   const wasm = fetch(programName + '.wasm');
@@ -219,19 +236,7 @@ async function start() {
     event.preventDefault();
     location.reload();
   });
-  // What the module calls: its bytes as it writes them, and its end, shown once the
-  // last bytes are on the screen.
-  const output = makeOutput(term);
-  const program = {
-    write: output.write,
-    ended: () => {
-      output.flush();
-      term.write('', () => showEnded(term));
-    },
-    onRuntimeInitialized: () => setState('running'),
-    instantiateWasm: compileFrom(wasm),
-  };
-  if (parameters.has('table')) program.tableUrl = parameters.get('table');
+  const program = makeProgram(term, wasm);
   window.program = program;
   await script;
   // The module adds typed, breakKey and startAudio to the object before it runs main.
