@@ -144,6 +144,7 @@ async function main() {
     `${name} ${(f.wire / 1024).toFixed(1)}${f.requests > 1 ? ` (${f.requests} requests)` : ''}`)
     .join(', ');
   const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;
+  const cached = answers.times.filter((_, i) => answers.tableBytes[i] === 0);
   const met = (ok) => (ok ? 'yes' : 'NO');
   const rows = [
     ['W1', 'bytes loaded before the menu, gzipped (the table by ranges)', kb(wire),
@@ -155,6 +156,8 @@ async function main() {
     ['W3', `Enter to the listing page drawn, median of ${answers.times.length}`,
       `${median(answers.times).toFixed(1)} ms`, `max ${Math.max(...answers.times).toFixed(1)} ms`,
       '', '<= 50 ms', met(median(answers.times) <= PAGE_TARGET_MS)],
+    ['W3', `of those, the answers that read no new block, median of ${cached.length}`,
+      cached.length ? `${median(cached).toFixed(1)} ms` : '-', '', '', 'report', ''],
     ['W3', `the table's bytes brought by the first answer / by all ${answers.tableBytes.length}`,
       `${kb(answers.tableBytes[0])} / ${kb(answers.tableBytes.reduce((a, b) => a + b, 0))}`,
       `the table ${kb(fs.statSync(siteFile('PR.999')).size)}`, '', 'report', ''],

@@ -11,6 +11,9 @@ const kPrograms = {
 const kColumns = 80;
 const kRows = 25;
 const kLargestFontPx = 28;
+const kRoomToGrow = 1.03;  // a font that fits stays unless 3 % more would fit too
+const kFontFamily =
+    '"DejaVu Sans Mono", "Noto Sans Mono", Menlo, Consolas, "Liberation Mono", monospace';
 const kBreak = '\x1c';  // Ctrl-\ reaches the widget as this byte: the break key
 // The 16 colours of the PC's text screen, in the order of the terminal's colour numbers.
 const kPalette = {
@@ -37,14 +40,38 @@ function linkTheOtherProgram() {
   link.textContent = otherLabel;
 }
 
+// The space the 80x25 screen may take: the window less what the page shows around it.
+function spaceForScreen() {
+  const terminal = document.getElementById('terminal');
+  const others = document.body.getBoundingClientRect().height -
+      terminal.getBoundingClientRect().height;
+  return {width: document.documentElement.clientWidth, height: window.innerHeight - others};
+}
+
+function largestFontFor(scale, size) {
+  return Math.min(kLargestFontPx, Math.floor(size * scale * 10) / 10);
+}
+
+// The widget measures every glyph again at each font size, so it starts at the size that
+// the font's own measures give; fitFont then corrects what the widget's cells differ by.
+function estimatedFontSize() {
+  const context = document.createElement('canvas').getContext('2d');
+  context.font = '100px ' + kFontFamily;
+  const glyph = context.measureText('W');
+  const cell = {width: glyph.width, height: glyph.fontBoundingBoxAscent + glyph.fontBoundingBoxDescent};
+  const space = spaceForScreen();
+  return largestFontFor(
+      Math.min(space.width / (kColumns * cell.width), space.height / (kRows * cell.height)), 100);
+}
+
 function makeTerminal(Terminal) {
   const term = new Terminal({
     cols: kColumns,
     rows: kRows,
     scrollback: 0,
     cursorBlink: false,
-    fontFamily: '"DejaVu Sans Mono", "Noto Sans Mono", Menlo, Consolas, "Liberation Mono", monospace',
-    fontSize: 16,
+    fontFamily: kFontFamily,
+    fontSize: estimatedFontSize(),
     theme: kPalette,
   });
   term.open(document.getElementById('terminal'));
@@ -52,16 +79,15 @@ function makeTerminal(Terminal) {
 }
 
 // The largest font that shows all 80 columns and 25 rows in the window, measured on the
-// widget itself: the width of a cell is the font's, not a fixed share of its size.
+// widget itself. A screen that fits keeps its font unless it could grow by a step.
 function fitFont(term) {
   const screen = term.element.querySelector('.xterm-screen');
-  const others = document.body.getBoundingClientRect().height -
-      document.getElementById('terminal').getBoundingClientRect().height;
   for (let pass = 0; pass < 3; ++pass) {
     const shown = screen.getBoundingClientRect();
-    const scale = Math.min(document.documentElement.clientWidth / shown.width,
-                           (window.innerHeight - others) / shown.height);
-    const size = Math.min(kLargestFontPx, Math.floor(term.options.fontSize * scale * 10) / 10);
+    const space = spaceForScreen();
+    const scale = Math.min(space.width / shown.width, space.height / shown.height);
+    if (scale >= 1 && scale < kRoomToGrow) return;
+    const size = largestFontFor(scale, term.options.fontSize);
     if (size === term.options.fontSize || size <= 1) return;
     term.options.fontSize = size;
   }
@@ -96,15 +122,12 @@ function connectKeys(term, program) {
   }
 }
 
-// A touch on the terminal brings up the device's keyboard; a touch screen gets the keys
-// that its keyboard lacks. The buttons keep the focus where it is.
+// A touch on the terminal brings up the device's keyboard; the buttons give a touch screen
+// the keys that its keyboard lacks, and keep the focus where it is.
 function connectTouch(term, program) {
   const terminal = document.getElementById('terminal');
   terminal.addEventListener('touchend', () => term.focus());
   terminal.addEventListener('click', () => term.focus());
-  if (navigator.maxTouchPoints > 0 || window.matchMedia('(pointer: coarse)').matches) {
-    document.body.classList.add('touch');
-  }
   const actions = {
     'key-enter': () => program.typed('\r'),
     'key-esc': () => program.typed('\x1b'),
@@ -136,6 +159,29 @@ function showEnded(term) {
   setState('ended');
 }
 
+// The bytes that the program writes until it next waits go to the widget as one write.
+// They are drawn no later (the widget parses only once the program waits), and parsed
+// once instead of once for each of the program's operations.
+function makeOutput(term) {
+  let waiting = [];
+  const flush = () => {
+    if (waiting.length === 0) return;
+    const bytes = new Uint8Array(waiting.reduce((length, part) => length + part.length, 0));
+    let offset = 0;
+    for (const part of waiting) {
+      bytes.set(part, offset);
+      offset += part.length;
+    }
+    waiting = [];
+    term.write(bytes);
+  };
+  const write = (bytes) => {
+    if (waiting.length === 0) queueMicrotask(flush);
+    waiting.push(bytes);
+  };
+  return {write, flush};
+}
+
 function loadScript(source) {
   return new Promise((resolve, reject) => {
     const script = document.createElement('script');
@@ -155,10 +201,31 @@ function compileFrom(wasm) {
   };
 }
 
+// What the module calls: its bytes as it writes them, and its end, shown once the last
+// bytes are on the screen.
+function makeProgram(term, wasm) {
+  const output = makeOutput(term);
+  const program = {
+    write: output.write,
+    ended: () => {
+      output.flush();
+      term.write('', () => showEnded(term));
+    },
+    onRuntimeInitialized: () => setState('running'),
+    instantiateWasm: compileFrom(wasm),
+  };
+  if (parameters.has('table')) program.tableUrl = parameters.get('table');
+  return program;
+}
+
 async function start() {
   const script = loadScript(programName + '.js');
   const wasm = fetch(programName + '.wasm');
   linkTheOtherProgram();
+  // The keys of a touch screen take their room before the screen is sized.
+  if (navigator.maxTouchPoints > 0 || window.matchMedia('(pointer: coarse)').matches) {
+    document.body.classList.add('touch');
+  }
   const {Terminal} = await import('./xterm.mjs');
   const term = makeTerminal(Terminal);
   window.term = term;
@@ -169,14 +236,7 @@ async function start() {
     event.preventDefault();
     location.reload();
   });
-  // What the module calls: write the bytes at once, and end once they are drawn.
-  const program = {
-    write: (bytes) => term.write(bytes),
-    ended: () => term.write('', () => showEnded(term)),
-    onRuntimeInitialized: () => setState('running'),
-    instantiateWasm: compileFrom(wasm),
-  };
-  if (parameters.has('table')) program.tableUrl = parameters.get('table');
+  const program = makeProgram(term, wasm);
   window.program = program;
   await script;
   // The module adds typed, breakKey and startAudio to the object before it runs main.
