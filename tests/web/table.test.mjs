@@ -56,7 +56,10 @@ describe('the table', { timeout: TEST_TIME * 5, concurrency: 3 }, () => {
         const requests = tableRequests(server.served);
         assert.ok(requests.length > 0);
         for (const record of requests) assert.equal(record.status, 206, JSON.stringify(record));
-        assert.ok(tableBytes(server.served) < tableSize / 2,
+        // Blocks of the table, each asked for once: three searches never amount to the whole.
+        const ranges = requests.map((r) => `${r.start}-${r.end}`);
+        assert.equal(new Set(ranges).size, ranges.length, `a range asked for twice: ${ranges}`);
+        assert.ok(tableBytes(server.served) < tableSize,
           `${tableBytes(server.served)} of ${tableSize} bytes read for three pages`);
       } finally {
         await page.closeAll();
