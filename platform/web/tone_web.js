@@ -10,6 +10,9 @@ mergeInto(LibraryManager.library, {
     kQueueLimit: 32,
     kVolume: 0.1,
     kRecheckMs: 50,                   // how often a wait looks again while no audio runs
+    // A tone that follows none starts this far ahead: the audio thread renders ahead of
+    // currentTime, and a tone set at currentTime itself would lose its first few ms.
+    kLeadSeconds: 0.03,
     context: null,
     output: null,
     unscheduled: 0,  // queued before audio could start
@@ -43,7 +46,8 @@ mergeInto(LibraryManager.library, {
 
     schedule: function() {
       const context = WebTone.context;
-      const start = Math.max(context.currentTime, WebTone.lastEnd());
+      const end = WebTone.lastEnd();
+      const start = end > context.currentTime ? end : context.currentTime + WebTone.kLeadSeconds;
       const oscillator = context.createOscillator();
       oscillator.type = 'square';
       oscillator.frequency.value = WebTone.kHertz;
