@@ -42,11 +42,13 @@ jobs=$(nproc)
 
 cmake -S . -B build -G Ninja -DPRIMESEEK_REQUIRE_TESTS=ON -DPRIMESEEK_BENCH=ON
 cmake --build build
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs" -LE soak
+# The soak, once: over a minute paced by the tones, left out of a plain ctest.
+PRIMESEEK_SOAK=1 ctest --test-dir build --output-on-failure --no-tests=error -L soak
 
 cmake -S . -B build-sanitize -G Ninja -DPRIMESEEK_REQUIRE_TESTS=ON -DPRIMESEEK_SANITIZE=ON
 cmake --build build-sanitize
-ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -LE soak
 
 # The Windows build under Wine, once its script exists.
 if [ -f tests/windows/run.sh ]; then

@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
+#include <iterator>
 #include <string>
 #include <string_view>
 
 #include "codepage/codepage.h"
 #include "credit.h"
+#include "tests/texts_json.h"
 
 namespace {
 
@@ -34,49 +38,79 @@ std::string ShownAs(std::string_view bytes) {
   return shown;
 }
 
-struct Case {
-  const char* role;
+/// The bytes read in code page 737 by the C library's converter, as UTF-8: a reading that
+/// shares nothing with the programs' own table of the code page.
+std::string ReadByIconv(std::string_view bytes) {
+  const iconv_t converter = iconv_open("UTF-8", "CP737");
+  if (converter == reinterpret_cast<iconv_t>(-1)) return "(no CP737 converter)";
+  std::string in(bytes), out(4 * bytes.size() + 4, '\0');
+  char* from = in.data();
+  char* to = out.data();
+  size_t left = in.size(), room = out.size();
+  const size_t converted = iconv(converter, &from, &left, &to, &room);
+  iconv_close(converter);
+  if (converted == static_cast<size_t>(-1)) return "(not code page 737)";
+  out.resize(out.size() - room);
+  return out;
+}
+
+/// The characters of UTF-8 text past ASCII that are not Greek letters (U+0370 to U+03FF).
+std::string NonGreekPastAscii(std::string_view utf8) {
+  std::string found;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80) continue;
+    const bool greek = (lead == 0xCD && i + 1 < utf8.size() &&
+                        static_cast<unsigned char>(utf8[i + 1]) >= 0xB0) || lead == 0xCE ||
+                       lead == 0xCF;
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (!greek) found += std::string(utf8.substr(i, length)) + " ";
+    i += length - 1;
+  }
+  return found;
+}
+
+struct Named {
+  const char* name;
   std::string_view text;
-  std::string_view shown;  // UTF-8
-  size_t length;
 };
 
-const Case kCases[] = {
-    {"InstructionLine1", InstructionLine1, "Οδηγίες:", 8},
-    {"InstructionLine2", InstructionLine2,
-     "Με την εντολή GWBASIC/S:256 φορτώστε τη basic και μετά τούτο το πρόγραμμα", 73},
-    {"InstructionLine3", InstructionLine3,
-     "Εχοντας στον τρέχοντα κατάλογο το αρχείο PR.999 τρέξτε το πρόγραμμα", 67},
-    {"InstructionLine4", InstructionLine4,
-     "Εισάγοντας το φυσικό αριθμό Ν>=2 θα πάρετε τους όρους της ακολουθίας των", 72},
-    {"InstructionLine5", InstructionLine5,
-     "πρώτων αριθμών που έχουν δείκτη ν>=Ν (και αντιστρόφως: Εισάγοντας τον", 69},
-    {"InstructionLine6", InstructionLine6,
-     "φυσικό Α, θα πάρετε τους πρώτους που είναι >= Α με το δείκτη τους).", 67},
-    {"EmptyAnswer", EmptyAnswer, "", 0},
-    {"PrimeFieldFormat", PrimeFieldFormat, "######## ", 9},
-    {"IndexFieldFormat", IndexFieldFormat, "####### ", 8},
-    {"PageHeading", PageHeading, "ΔΕΙΚΤΗΣ", 7},
-    {"ContinuePrompt", ContinuePrompt,
-     "ΓΙΑ ΣΥΝΕΧΙΣΗ ΠΑΤΗΣΤΕ <ENTER>. ΓΙΑ ΜΕΝΟY ΠΑΤΗΣΤΕ Μ <ENTER> ", 58},
-    {"NumberRangeMessage", NumberRangeMessage, "Ο ΑΡΙΘΜΟΣ ΠΡΕΠΕΙ ΝΑ ΕΙΝΑΙ ΣΤΟ ΔΙΑΣΤΗΜΑ: [ 3 ,", 45},
-    {"NumberPrompt", NumberPrompt, "ΑΡΙΘΜΟΣ=", 8},
-    {"RangeClose", RangeClose, "]", 1},
-    {"IndexRangeMessage", IndexRangeMessage, "Ο ΔΕΙΚΤΗΣ ΝΑ EINAI AKEPAIOΣ,ΣΤΟ ΔΙΑΣΤΗΜΑ: [ 2 ,",
-     47},
-    {"IndexPrompt", IndexPrompt, "ΔΕΙΚΤΗΣ=", 8},
-    {"MenuLineNumber", MenuLineNumber, "ΓΙΑ ΕΙΣΑΓΩΓΗ ΑΡΙΘΜΟΥ ΠΑΤΗΣΤΕ 2", 30},
-    {"MenuLineIndex", MenuLineIndex, "ΓΙΑ ΕΙΣΑΓΩΓΗ ΔΕΙΚΤΗ  ΠΑΤΗΣΤΕ 1", 30},
-    {"KeyNumber", KeyNumber, "2", 1},
-    {"KeyIndex", KeyIndex, "1", 1},
+// Every text of the set, by the names that the build's texts file uses.
+const Named kTexts[] = {
+    {"InstructionLine1", InstructionLine1},     {"InstructionLine2", InstructionLine2},
+    {"InstructionLine3", InstructionLine3},     {"InstructionLine4", InstructionLine4},
+    {"InstructionLine5", InstructionLine5},     {"InstructionLine6", InstructionLine6},
+    {"CreditLine", CreditLine},                 {"EmptyAnswer", EmptyAnswer},
+    {"PrimeFieldFormat", PrimeFieldFormat},     {"IndexFieldFormat", IndexFieldFormat},
+    {"PageHeading", PageHeading},               {"ContinuePrompt", ContinuePrompt},
+    {"NumberRangeMessage", NumberRangeMessage}, {"NumberPrompt", NumberPrompt},
+    {"RangeClose", RangeClose},                 {"IndexRangeMessage", IndexRangeMessage},
+    {"IndexPrompt", IndexPrompt},               {"MenuLineNumber", MenuLineNumber},
+    {"MenuLineIndex", MenuLineIndex},           {"KeyNumber", KeyNumber},
+    {"KeyIndex", KeyIndex},
 };
 
-TEST(Cp737Texts, EveryEntryHasItsLengthAndShowsItsGreekText) {
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.role);
-    EXPECT_EQ(c.text.size(), c.length);
-    EXPECT_LT(c.text.size(), 80u);
-    EXPECT_EQ(ShownAs(c.text), c.shown);
+TEST(Cp737Texts, TheBuildWroteOutEveryTextOfTheSet) {
+  const TextsFile file = ReadTextsFile("cp737");
+  EXPECT_EQ(file.codePage, kTextCodePage);
+  EXPECT_EQ(file.texts.size(), std::size(kTexts));
+  for (const Named& text : kTexts) {
+    SCOPED_TRACE(text.name);
+    EXPECT_EQ(file[text.name], text.text);
+  }
+}
+
+// Each byte past ASCII is one Greek letter: the programs' table of the code page reads the
+// bytes as the C library's converter does, and a character turned into more than one byte
+// would read as box drawing or accents.
+TEST(Cp737Texts, EveryTextShowsAsGreekLettersAndFitsOneLine) {
+  const TextsFile file = ReadTextsFile("cp737");
+  for (const auto& [name, bytes] : file.texts) {
+    SCOPED_TRACE(name);
+    const std::string shown = ReadByIconv(bytes);
+    EXPECT_EQ(ShownAs(bytes), shown);
+    EXPECT_EQ(NonGreekPastAscii(shown), "");
+    EXPECT_LT(bytes.size(), 80u);
   }
 }
 

@@ -7,10 +7,10 @@ import shutil
 import tempfile
 import unittest
 
-from primeseek_harness import LATIN, ProgramInPane, TableFile, program_path
+from primeseek_harness import LATIN, Primes, ProgramInPane, TableFile, program_path
 
 BREAK_KEY = 0x1C  # Ctrl-\ ends the program
-FIRST_ROW = "      2        3        5        7       11       13       17       19       23"
+FIRST_ROW = Primes(100).row(2)
 
 
 def random_keys(seed, count, excluded):

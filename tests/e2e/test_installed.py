@@ -9,8 +9,8 @@ import subprocess
 import tempfile
 import unittest
 
-from primeseek_harness import (GREEK, LATIN, Tmux, environment_path, program_path,
-                               table_end)
+from primeseek_harness import (GREEK, LATIN, Tmux, environment_path, listing_row,
+                               program_path, table_end)
 
 
 def built_table(folder, limit):
@@ -69,7 +69,7 @@ class InstalledTest(unittest.TestCase):
         self.assertIn("rc=0", "\n".join(lines))
 
     def test_both_programs_list_from_the_installed_table_and_leave_the_folder_empty(self):
-        last_row = "%7d %8d" % (self.largest_index, self.largest_prime)
+        last_row = listing_row(self.largest_index, [self.largest_prime])
         for program, texts in (("primeseek", LATIN), ("primeseek737", GREEK)):
             with self.subTest(program):
                 pane = self.start(program)

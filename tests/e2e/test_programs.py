@@ -1,7 +1,6 @@
 """The real programs in a real terminal: tmux at 80x25, keys typed, the pane read back."""
 
 import os
-import re
 import shutil
 import tempfile
 import unittest
@@ -17,12 +16,6 @@ def start_up_screen(texts):
     return [texts.InstructionLine1, "", texts.InstructionLine2, texts.InstructionLine3, "",
             texts.InstructionLine4, texts.InstructionLine5, texts.InstructionLine6,
             texts.CreditLine, "", texts.MenuLineIndex, texts.MenuLineNumber] + [""] * 13
-
-
-def listing_row(index):
-    """A listing row as the pane shows it: the index field, then eight prime fields."""
-    fields = "%7d " % index + "".join("%8d " % PRIMES.at(index + k) for k in range(8))
-    return fields.rstrip()  # capture-pane drops trailing blanks
 
 
 def blink_marks(cells):
@@ -48,11 +41,8 @@ class ProgramsTest(unittest.TestCase):
         return self.pane
 
     def wait_for_exit_status(self):
-        """The status that the shell echoed after the program; the command line's own
-        "rc=$?" does not count."""
-        lines = self.pane.wait_for(lambda lines: re.search(r"rc=\d+", "\n".join(lines)),
-                                   "the shell to echo the exit status")
-        return int(re.search(r"rc=(\d+)", "\n".join(lines)).group(1))
+        """The status that the shell echoed after the program."""
+        return self.pane.wait_for_exit_status()
 
     def read(self, name):
         try:
@@ -80,7 +70,7 @@ class ProgramsTest(unittest.TestCase):
         pane.enter("2")
         pane.wait_for_line(24, continue_prompt)
         # A full page fills the print window: heading, 22 rows, the prompt.
-        expected = [LATIN.PageHeading] + [listing_row(2 + 8 * row) for row in range(22)]
+        expected = [LATIN.PageHeading] + [PRIMES.row(2 + 8 * row) for row in range(22)]
         self.assertEqual(pane.lines()[:23], expected)
         self.assertEqual(pane.lines()[24], "")
         blinks = blink_marks(pane.cells())
@@ -92,7 +82,7 @@ class ProgramsTest(unittest.TestCase):
         pane.keys("Enter")
         pane.wait_for(lambda lines: lines[1].startswith("    178 "), "the second page")
         pane.wait_for_line(24, continue_prompt)
-        expected = [LATIN.PageHeading] + [listing_row(178 + 8 * row) for row in range(22)]
+        expected = [LATIN.PageHeading] + [PRIMES.row(178 + 8 * row) for row in range(22)]
         self.assertEqual(pane.lines()[:23], expected)
 
         pane.enter("M")

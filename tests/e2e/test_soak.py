@@ -48,10 +48,6 @@ class Soak:
         self.rows_checked = 0
         self.pages = 0
 
-    def row(self, index, count):
-        fields = ["%7d " % index] + ["%8d " % self.primes.at(index + k) for k in range(count)]
-        return "".join(fields).rstrip()
-
     def send(self, text, condition, what):
         """Sends the keys, then waits for the cursor to change and the condition to hold."""
         changes = self.program.screen.cursor_changes
@@ -94,7 +90,7 @@ class Soak:
         lines = self.program.screen.lines()
         self.test.assertEqual(lines[0], LATIN.PageHeading)
         for row in range(PAGE_ROWS):
-            self.test.assertEqual(lines[1 + row], self.row(first + 8 * row, 8))
+            self.test.assertEqual(lines[1 + row], self.primes.row(first + 8 * row))
         self.rows_checked += PAGE_ROWS
         self.pages += 1
 
@@ -113,7 +109,8 @@ class Soak:
         self.test.assertEqual(int(lines[start].split()[0]), first)
         for i, line in enumerate(lines[start:end]):
             index = first + 8 * i
-            self.test.assertEqual(line, self.row(index, min(8, self.largest_index - index + 1)))
+            count = min(8, self.largest_index - index + 1)
+            self.test.assertEqual(line, self.primes.row(index, count))
         self.test.assertGreaterEqual(first + 8 * (end - start - 1) + 7, self.largest_index)
         self.rows_checked += end - start
 

@@ -1,7 +1,7 @@
 """What the Python tests and the benchmarks share: tmux on a private socket, a program on
-a pseudo-terminal with a small emulator of the sequences the programs send, the programs'
-texts as the build wrote them out, a sieve, the state of a table file, and waits that poll
-against a deadline.
+a pseudo-terminal with a small emulator of the sequences the programs send, a Windows
+program under wine in a tmux pane, the programs' texts as the build wrote them out, a sieve
+with the listing's rows, the state of a table file, and waits that poll against a deadline.
 
 A tool or file that a test needs and that is missing fails the test with a message that
 says what to install or build; nothing here skips."""
@@ -29,6 +29,7 @@ import termios
 import time
 
 DEADLINE = 30.0  # seconds; generous for the sanitizer build
+WINE_DEADLINE = 40.0  # seconds; a cold Wine start takes a few
 CURSOR_SHOWN = b"\x1b[?25h"
 
 
@@ -197,6 +198,16 @@ class Primes:
     def index_from(self, number):
         return bisect.bisect_left(self.primes, number) + 2
 
+    def row(self, index, count=8):
+        """The listing row of the count primes from the index on."""
+        return listing_row(index, [self.at(index + k) for k in range(count)])
+
+
+def listing_row(index, primes):
+    """A listing row as a captured line shows it: the index in 7 columns, then each prime
+    (eight at most) in 8, every field followed by a blank; the trailing blanks dropped."""
+    return ("%7d " % index + "".join("%8d " % prime for prime in primes)).rstrip()
+
 
 @dataclasses.dataclass(frozen=True)
 class Cell:
@@ -283,13 +294,15 @@ class Tmux:
     command in folder. close() kills the server and removes the socket with its folder; use
     it in a with statement or through TestCase.enterContext, so that this happens however
     the test ends. The environment drops the user's locale for LANG=C.UTF-8; environment
-    adds to it or overrides it."""
+    adds to it or overrides it. The waits give up after deadline seconds."""
 
     open_servers = set()
 
-    def __init__(self, command, folder, columns=80, lines=25, environment=None):
+    def __init__(self, command, folder, columns=80, lines=25, environment=None,
+                 deadline=DEADLINE):
         require_tool("tmux", "tmux")
         self.columns, self.height = columns, lines
+        self.deadline = deadline
         self.private = tempfile.mkdtemp(prefix="primeseek-tmux-")
         Tmux.open_servers.add(self)
         self.socket = os.path.join(self.private, "socket")
@@ -376,17 +389,17 @@ class Tmux:
     def describe(self):
         return "; the pane shows:\n" + self.screen()
 
-    def wait_for(self, condition, what, deadline=DEADLINE):
+    def wait_for(self, condition, what, deadline=None):
         """Waits until condition holds for the pane's lines, and returns them."""
         found = []
 
         def holds():
             found[:] = [self.lines()]
             return condition(found[0])
-        wait_until(holds, what, deadline, self.describe)
+        wait_until(holds, what, deadline or self.deadline, self.describe)
         return found[0]
 
-    def wait_for_text(self, text, deadline=DEADLINE):
+    def wait_for_text(self, text, deadline=None):
         return self.wait_for(lambda lines: any(text in line for line in lines), repr(text),
                              deadline)
 
@@ -394,6 +407,39 @@ class Tmux:
         """Line number (from 1) reads text, trailing blanks aside."""
         return self.wait_for(lambda lines: lines[number - 1] == text,
                              "line %d to read %r" % (number, text))
+
+    def wait_for_exit_status(self):
+        """The status that the pane shows as "rc=N" once the command has ended; a typed
+        command line's own "rc=$?" does not count."""
+        lines = self.wait_for(lambda lines: re.search(r"rc=\d+", "\n".join(lines)),
+                              "the exit status")
+        return int(re.search(r"rc=(\d+)", "\n".join(lines)).group(1))
+
+    def bell_rung(self):
+        """Whether the pane's window has rung the bell."""
+        return self.run("display", "-p", "#{window_bell_flag}").strip() == "1"
+
+    def title(self):
+        """The pane's title, as the program running in it last set it."""
+        return self.run("display", "-p", "#{pane_title}").strip()
+
+
+def wine_in_pane(folder, program, *arguments, environment=None, from_prompt=False):
+    """A Windows program under wine, started in folder in a tmux pane of 80x25 of its own:
+    a Tmux that waits up to WINE_DEADLINE. Once the program has ended the pane shows
+    "rc=N" below its output (wait_for_exit_status). Wine's variables (WINEPREFIX...) come
+    from the environment. Started straight by wine the program is its console's only
+    process, as when double-clicked; with from_prompt cmd.exe starts it, as from a command
+    prompt, and the console is shared."""
+    require_tool("wine", "wine")
+    starter = []
+    if from_prompt:
+        # cmd.exe takes the program by its Windows name: Wine's drive Z: is the root.
+        starter = ["cmd", "/c"]
+        program = "Z:" + os.path.abspath(program).replace("/", "\\")
+    script = 'wine "$@"; echo "rc=$?"; exec sleep 600'
+    return Tmux(shlex.join(["sh", "-c", script, "sh", *starter, program, *arguments]), folder,
+                environment=environment, deadline=WINE_DEADLINE)
 
 
 RUN_SCRIPT = """cd %(folder)s

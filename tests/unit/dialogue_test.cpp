@@ -5,9 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,43 +12,59 @@
 #include "console/output.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/texts/texts.h"
+#include "table/record_codec.h"
 #include "tests/console_fixture.h"
 #include "tests/fake_terminal.h"
+#include "tests/listing_row.h"
 #include "tests/screen_text.h"
+#include "tests/texts_json.h"
 #include "tests/unit/table_fixtures.h"
+#include "tools/table_builder.h"
+#include "tools/table_writer.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
-const std::string kMenuIndex = "GIA EISAGVGh DEiKTH  PAThSTE 1";
-const std::string kMenuNumber = "GIA EISAGVGh ARIUMOy PAThSTE 2";
-const std::string kContinue = "GIA SYNeXISH PAThSTE <ENTER>. GIA MENOy PAThSTE M <ENTER>";
-const std::string kHeading = "DEiKTHS";
+std::string Trimmed(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+/// The texts as the screen's lines show them, from the texts file that the build wrote.
+struct ShownTexts {
+  TextsFile file = ReadTextsFile("latin");
+  std::string menuIndex = file["MenuLineIndex"];
+  std::string menuNumber = file["MenuLineNumber"];
+  std::string continuePrompt = Trimmed(file["ContinuePrompt"]);
+  std::string heading = file["PageHeading"];
+  std::string indexPrompt = file["IndexPrompt"];
+  std::string numberPrompt = file["NumberPrompt"];
+};
+
+const ShownTexts& Shown() {
+  static const ShownTexts texts;
+  return texts;
+}
 
 std::string IndexError(long largestIndex) {
-  return "O DEiKTHS NA EiNAI AKeRAIOS,STO DIaSTHMA: [ 2 , " + std::to_string(largestIndex) +
-         " ]";
+  const TextsFile& file = Shown().file;
+  return file["IndexRangeMessage"] + " " + std::to_string(largestIndex) + " " +
+         file["RangeClose"];
 }
 
 std::string NumberError(long largestPrime) {
-  return "O ARIUMoS PRePEI NA EiNAI STO DIaSTHMA: [ 3 , " + std::to_string(largestPrime) + " ]";
+  const TextsFile& file = Shown().file;
+  return file["NumberRangeMessage"] + " " + std::to_string(largestPrime) + " " +
+         file["RangeClose"];
 }
 
 /// The screen right after start-up: the instructions and the first menu.
 Lines StartUpLines() {
-  return {"ELLHNIKo ALFaBHTO: ABGDEZHUIKLMNJOPRSTYFXCV.                 OdhgIes:",
-          "",
-          "Me thn entolH GWBASIC/S:256 fortVste th basic kai metA toYto to prOgramma",
-          "Exontas ston trExonta katAlogo to arxeIo PR.999 trEjte to prOgramma",
-          "",
-          "EisAgontas to fysikO ariumO N>=2 ua pArete toys Oroys ths akoloyuIas tvn",
-          "prVtvn ariumVn poy Exoyn deIkth n>=N (kai antistrOfvs: EisAgontas ton",
-          "fysikO A, ua pArete toys prVtoys poy eInai >=A me to deIkth toys).",
-          std::string(CreditLine),
-          "",
-          kMenuIndex,
-          kMenuNumber};
+  const TextsFile& file = Shown().file;
+  return {file["InstructionLine1"], "", file["InstructionLine2"], file["InstructionLine3"], "",
+          file["InstructionLine4"], file["InstructionLine5"], file["InstructionLine6"],
+          file["CreditLine"], "", Shown().menuIndex, Shown().menuNumber};
 }
 
 Lines Joined(Lines first, const Lines& second) {
@@ -82,16 +95,11 @@ long Prime(long n) {
   return primes.at(n - 2);
 }
 
-std::string Field(long value, int width) {
-  std::string digits = std::to_string(value);
-  return std::string(width - digits.size(), ' ') + digits + " ";
-}
-
-/// A listing row as the screen shows it: the index field, then up to eight prime fields.
-std::string Row(long firstIndex, long primes = 8) {
-  std::string row = Field(firstIndex, 7);
-  for (long i = 0; i < primes; ++i) row += Field(Prime(firstIndex + i), 8);
-  return row.substr(0, row.find_last_not_of(' ') + 1);
+/// The listing row of the primes from firstIndex on, eight unless fewer are asked for.
+std::string Row(long firstIndex, long count = 8) {
+  std::vector<long> primes;
+  for (long i = 0; i < count; ++i) primes.push_back(Prime(firstIndex + i));
+  return ListingRow(firstIndex, primes);
 }
 
 /// Rows k = from .. to - 1 of a page that starts at pageTop.
@@ -101,33 +109,22 @@ Lines Rows(long pageTop, int from, int to) {
   return rows;
 }
 
-struct TableEnd {
-  long largestIndex = 0;
-  long largestPrime = 0;
-};
-
-/// The end point of the table's last record, read straight from the file.
-TableEnd ReadTableEnd(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const size_t last = bytes.size() - 256;
-  auto field = [&](size_t at) {
-    return static_cast<long>(static_cast<unsigned char>(bytes[at])) |
-           static_cast<long>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
-           static_cast<long>(static_cast<unsigned char>(bytes[at + 2])) << 16;
-  };
-  return {field(last), field(last + 3)};  // small tables need no band correction
+/// The end point of the table's last record, as the record codec reads it.
+EndPoint LastEndPoint(const std::string& path) {
+  const std::vector<uint8_t> bytes = ReadBytes(path);
+  const size_t records = bytes.size() / kRecordBytes;
+  if (records == 0) return {};
+  return DecodeEndPoint(bytes.data() + (records - 1) * kRecordBytes, double(records));
 }
 
-/// A table of the primes up to limit, made by the table tool.
-std::string BuildTable(long limit) {
+/// A table of the primes up to limit, laid out and written by the table tool's library.
+std::string TableUpTo(uint32_t limit) {
   static const ScratchFolder folder;
-  const char* tool = std::getenv("PRIMETABLE");
-  if (tool == nullptr) return "";
   const std::string path = folder.File("primes_" + std::to_string(limit) + ".999");
-  const std::string command =
-      "'" + std::string(tool) + "' build -o '" + path + "' --limit " + std::to_string(limit);
-  return std::system(command.c_str()) == 0 ? path : "";
+  const BuiltTable built = BuildTable(limit);
+  TableFileWrite write;
+  if (built.refused || BeginTableFile(path, write).failed != WriteStep::kDone) return "";
+  return FinishTableFile(write, built.bytes).failed == WriteStep::kDone ? path : "";
 }
 
 struct QueryCase {
@@ -142,19 +139,20 @@ struct DialogueTest : ::testing::Test {
   static inline std::string tinyTable;
   // Up to 19997 (index 2262): several records, long listings.
   static inline std::string mediumTable;
-  static inline TableEnd mediumEnd;
+  static inline EndPoint mediumEnd;
+  const ShownTexts& text = Shown();
 
   static void SetUpTestSuite() {
-    tinyTable = BuildTable(30);
-    mediumTable = BuildTable(20000);
-    if (!mediumTable.empty()) mediumEnd = ReadTableEnd(mediumTable);
+    tinyTable = TableUpTo(30);
+    mediumTable = TableUpTo(20000);
+    if (!mediumTable.empty()) mediumEnd = LastEndPoint(mediumTable);
   }
 
   void SetUp() override {
-    ASSERT_FALSE(tinyTable.empty()) << "the table tool (env PRIMETABLE) made no table";
+    ASSERT_FALSE(tinyTable.empty()) << "the table tool's library wrote no table";
     ASSERT_FALSE(mediumTable.empty());
-    ASSERT_EQ(ReadTableEnd(tinyTable).largestIndex, 10);
-    ASSERT_EQ(ReadTableEnd(tinyTable).largestPrime, 29);
+    ASSERT_EQ(LastEndPoint(tinyTable).index, 10u);
+    ASSERT_EQ(LastEndPoint(tinyTable).prime, 29u);
     FreshConsole();
   }
 
@@ -193,10 +191,8 @@ TEST_F(DialogueTest, TheFirstMenuFollowsTheInstructionsOnLines10To12) {
 
 TEST_F(DialogueTest, IndexQueryRejectsAnAnswerThenListsFromIndex2WithBlinkingIndices) {
   Run(tinyTable, {"1", "1\r", "2\r"});
-  const Lines query = {"DEiKTHS=1", IndexError(10), "DEiKTHS=2", kHeading,
-                       "      2        3        5        7       11       13       17       19"
-                       "       23",
-                       "     10       29", "", kMenuIndex, kMenuNumber};
+  const Lines query = {text.indexPrompt + "1", IndexError(10), text.indexPrompt + "2",
+                       text.heading, Row(2), Row(10, 1), "", text.menuIndex, text.menuNumber};
   EXPECT_EQ(ScreenNow(), ScreenAfter(Joined(StartUpLines(), query)));
   EXPECT_EQ(BlinkLine(15), std::string(80, '.'));
   EXPECT_EQ(BlinkLine(16), std::string(7, 'B') + std::string(73, '.'));
@@ -208,44 +204,46 @@ TEST_F(DialogueTest, IndexQueryRejectsAnAnswerThenListsFromIndex2WithBlinkingInd
 
 
 TEST_F(DialogueTest, AnswersAreJudgedAgainstTheTableBounds) {
-  const std::string row2 =
-      "      2        3        5        7       11       13       17       19       23";
-  const std::string row3 =
-      "      3        5        7       11       13       17       19       23       29";
+  const std::string &indexPrompt = text.indexPrompt, &numberPrompt = text.numberPrompt;
+  const std::string row2 = Row(2), row3 = Row(3), lastRow = Row(10, 1);
+  const std::string &menuIndex = text.menuIndex, &menuNumber = text.menuNumber;
   const QueryCase cases[] = {
-      {"index 1", {"1", "1\r"}, {"DEiKTHS=1", IndexError(10), "DEiKTHS="}, 1},
-      {"index 7.5", {"1", "7.5\r"}, {"DEiKTHS=7.5", IndexError(10), "DEiKTHS="}, 1},
-      {"index -3", {"1", "-3\r"}, {"DEiKTHS=-3", IndexError(10), "DEiKTHS="}, 1},
-      {"index 1E38", {"1", "1E38\r"}, {"DEiKTHS=1E38", IndexError(10), "DEiKTHS="}, 1},
-      {"largest index + 1", {"1", "11\r"}, {"DEiKTHS=11", IndexError(10), "DEiKTHS="}, 1},
-      {"empty index", {"1", "\r"}, {"DEiKTHS=", IndexError(10), "DEiKTHS="}, 1},
+      {"index 1", {"1", "1\r"}, {indexPrompt + "1", IndexError(10), indexPrompt}, 1},
+      {"index 7.5", {"1", "7.5\r"}, {indexPrompt + "7.5", IndexError(10), indexPrompt}, 1},
+      {"index -3", {"1", "-3\r"}, {indexPrompt + "-3", IndexError(10), indexPrompt}, 1},
+      {"index 1E38", {"1", "1E38\r"}, {indexPrompt + "1E38", IndexError(10), indexPrompt}, 1},
+      {"largest index + 1", {"1", "11\r"}, {indexPrompt + "11", IndexError(10), indexPrompt}, 1},
+      {"empty index", {"1", "\r"}, {indexPrompt, IndexError(10), indexPrompt}, 1},
       {"index 2.00000001",
        {"1", "2.00000001\r"},
-       {"DEiKTHS=2.00000001", kHeading, row2, "     10       29", "", kMenuIndex, kMenuNumber},
+       {indexPrompt + "2.00000001", text.heading, row2, lastRow, "", menuIndex, menuNumber},
        1},
       {"largest index",
        {"1", "10\r"},
-       {"DEiKTHS=10", kHeading, "     10       29", "", kMenuIndex, kMenuNumber},
+       {indexPrompt + "10", text.heading, lastRow, "", menuIndex, menuNumber},
        1},
-      {"number 2.9", {"2", "2.9\r"}, {"ARIUMoS=2.9", NumberError(29), "ARIUMoS="}, 1},
-      {"number 1E400", {"2", "1E400\r"}, {"ARIUMoS=1E400", NumberError(29), "ARIUMoS="}, 1},
-      {"largest prime + 1", {"2", "30\r"}, {"ARIUMoS=30", NumberError(29), "ARIUMoS="}, 1},
+      {"number 2.9", {"2", "2.9\r"}, {numberPrompt + "2.9", NumberError(29), numberPrompt}, 1},
+      {"number 1E400",
+       {"2", "1E400\r"},
+       {numberPrompt + "1E400", NumberError(29), numberPrompt},
+       1},
+      {"largest prime + 1", {"2", "30\r"}, {numberPrompt + "30", NumberError(29), numberPrompt}, 1},
       {"number 3",
        {"2", "3\r"},
-       {"ARIUMoS=3", kHeading, row2, "     10       29", "", kMenuIndex, kMenuNumber},
+       {numberPrompt + "3", text.heading, row2, lastRow, "", menuIndex, menuNumber},
        1},
       // Eight primes fill the row: its wrap and the two line ends leave two empty lines.
       {"number 3.5",
        {"2", "3.5\r"},
-       {"ARIUMoS=3.5", kHeading, row3, "", "", kMenuIndex, kMenuNumber},
+       {numberPrompt + "3.5", text.heading, row3, "", "", menuIndex, menuNumber},
        1},
       {"between the last two primes",
        {"2", "28\r"},
-       {"ARIUMoS=28", kHeading, "     10       29", "", kMenuIndex, kMenuNumber},
+       {numberPrompt + "28", text.heading, lastRow, "", menuIndex, menuNumber},
        1},
       {"largest prime",
        {"2", "29\r"},
-       {"ARIUMoS=29", kHeading, "     10       29", "", kMenuIndex, kMenuNumber},
+       {numberPrompt + "29", text.heading, lastRow, "", menuIndex, menuNumber},
        1},
   };
   ExpectScreensOnTheTinyTable(cases);
@@ -255,8 +253,8 @@ TEST_F(DialogueTest, AnswersAreJudgedAgainstTheTableBounds) {
 // text printed after it: the index query has not beeped by then, the number query has.
 TEST_F(DialogueTest, TheIndexQueryBeepsAfterItsErrorLineTheNumberQueryBefore) {
   const QueryCase cases[] = {
-      {"index", {"1", "1", "\r"}, {"DEiKTHS=1"}, 0},
-      {"number", {"2", "1", "\r"}, {"ARIUMoS=1"}, 1},
+      {"index", {"1", "1", "\r"}, {text.indexPrompt + "1"}, 0},
+      {"number", {"2", "1", "\r"}, {text.numberPrompt + "1"}, 1},
   };
   for (const QueryCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -271,11 +269,11 @@ TEST_F(DialogueTest, TheIndexQueryBeepsAfterItsErrorLineTheNumberQueryBefore) {
 
 TEST_F(DialogueTest, AListingFrom100StartsItsSecondPageAt276) {
   Run(mediumTable, {"1", "100\r", "\r"});
-  Lines expected = Joined({kHeading}, Rows(276, 0, 22));
-  expected.push_back(kContinue);
+  Lines expected = Joined({text.heading}, Rows(276, 0, 22));
+  expected.push_back(text.continuePrompt);
   expected.push_back("");
   EXPECT_EQ(ScreenNow(), expected);
-  EXPECT_EQ(ScreenLine(2).substr(0, 17), "    276 " + Field(Prime(276), 8));
+  EXPECT_EQ(ScreenLine(2).substr(0, 17), IndexField(276) + PrimeField(Prime(276)));
   EXPECT_EQ(BlinkLine(1), std::string(7, 'B') + std::string(73, '.'));
   for (int line = 2; line <= 23; ++line) {
     EXPECT_EQ(BlinkLine(line), std::string(8, 'B') + std::string(72, '.')) << line;
@@ -285,56 +283,59 @@ TEST_F(DialogueTest, AListingFrom100StartsItsSecondPageAt276) {
 }
 
 TEST_F(DialogueTest, ATableThatEndsWithThePageShowsNoPromptAndTwoEmptyLines) {
-  const long top = mediumEnd.largestIndex - 175;
+  const long top = mediumEnd.index - 175;
   Run(mediumTable, {"1", std::to_string(top) + "\r"});
-  Lines printed = {"DEiKTHS=" + std::to_string(top), kHeading};
+  Lines printed = {text.indexPrompt + std::to_string(top), text.heading};
   printed = Joined(printed, Rows(top, 0, 22));
-  printed = Joined(printed, {"", "", kMenuIndex, kMenuNumber});
+  printed = Joined(printed, {"", "", text.menuIndex, text.menuNumber});
   EXPECT_EQ(ScreenNow(), ScreenAfter(Joined(StartUpLines(), printed)));
   EXPECT_EQ(fake::TonesPlayed(), 1);
 }
 
 TEST_F(DialogueTest, The177thPrimeGetsASecondPageOfOneRow) {
-  const long top = mediumEnd.largestIndex - 176;
+  const long top = mediumEnd.index - 176;
   // Blanks alone read as the empty answer: the listing goes on.
   Run(mediumTable, {"1", std::to_string(top) + "\r", "   \r"});
-  Lines printed = Joined({kHeading}, Rows(top, 0, 22));
-  printed = Joined(printed, {kContinue, kHeading, Row(mediumEnd.largestIndex, 1), "",
-                             kMenuIndex, kMenuNumber});
+  Lines printed = Joined({text.heading}, Rows(top, 0, 22));
+  printed = Joined(printed, {text.continuePrompt, text.heading, Row(mediumEnd.index, 1), "",
+                             text.menuIndex, text.menuNumber});
   EXPECT_EQ(ScreenNow(), ScreenAfter(printed));
-  EXPECT_EQ(ScreenLine(20).substr(0, 17), Row(mediumEnd.largestIndex, 1) + " ");
+  EXPECT_EQ(ScreenLine(20).substr(0, 17), Row(mediumEnd.index, 1) + " ");
   EXPECT_EQ(fake::TonesPlayed(), 1);
 }
 
 TEST_F(DialogueTest, AnyAnswerButAnEmptyOneLeavesAtThePrompt) {
-  const long top = mediumEnd.largestIndex - 176;
+  const long top = mediumEnd.index - 176;
   for (const char* answer : {"M", "x"}) {
     SCOPED_TRACE(answer);
     FreshConsole();
     Run(mediumTable, {"1", std::to_string(top) + "\r", std::string(answer) + "\r"});
     // The 177th prime is never shown; one empty line separates the prompt from the menu.
-    Lines printed = Joined({kHeading}, Rows(top, 0, 22));
-    printed = Joined(printed, {kContinue + " " + answer, "", kMenuIndex, kMenuNumber});
+    Lines printed = Joined({text.heading}, Rows(top, 0, 22));
+    printed = Joined(printed,
+                     {text.continuePrompt + " " + answer, "", text.menuIndex, text.menuNumber});
     EXPECT_EQ(ScreenNow(), ScreenAfter(printed));
     EXPECT_EQ(fake::TonesPlayed(), 1);
   }
 }
 
 TEST_F(DialogueTest, TheLargestIndexAndPrimeEachListOnePrime) {
-  const std::string largestIndex = std::to_string(mediumEnd.largestIndex);
-  const std::string largestPrime = std::to_string(mediumEnd.largestPrime);
-  const std::string aboveIndex = std::to_string(mediumEnd.largestIndex + 1);
-  const std::string abovePrime = std::to_string(mediumEnd.largestPrime + 1);
-  const std::string belowPrime = std::to_string(mediumEnd.largestPrime - 1);
+  const std::string largestIndex = std::to_string(mediumEnd.index);
+  const std::string largestPrime = std::to_string(mediumEnd.prime);
+  const std::string aboveIndex = std::to_string(mediumEnd.index + 1);
+  const std::string abovePrime = std::to_string(mediumEnd.prime + 1);
+  const std::string belowPrime = std::to_string(mediumEnd.prime - 1);
   Run(mediumTable, {"1", aboveIndex + "\r", largestIndex + "\r", "2", abovePrime + "\r",
                     largestPrime + "\r", "2", belowPrime + "\r"});
-  const std::string lastRow = Row(mediumEnd.largestIndex, 1);
+  const std::string lastRow = Row(mediumEnd.index, 1);
+  const std::string &indexPrompt = text.indexPrompt, &numberPrompt = text.numberPrompt;
+  const std::string &menuIndex = text.menuIndex, &menuNumber = text.menuNumber;
   const Lines printed = {
-      "DEiKTHS=" + aboveIndex, IndexError(mediumEnd.largestIndex), "DEiKTHS=" + largestIndex,
-      kHeading, lastRow, "", kMenuIndex, kMenuNumber,
-      "ARIUMoS=" + abovePrime, NumberError(mediumEnd.largestPrime), "ARIUMoS=" + largestPrime,
-      kHeading, lastRow, "", kMenuIndex, kMenuNumber,
-      "ARIUMoS=" + belowPrime, kHeading, lastRow, "", kMenuIndex, kMenuNumber,
+      indexPrompt + aboveIndex, IndexError(mediumEnd.index), indexPrompt + largestIndex,
+      text.heading, lastRow, "", menuIndex, menuNumber,
+      numberPrompt + abovePrime, NumberError(mediumEnd.prime), numberPrompt + largestPrime,
+      text.heading, lastRow, "", menuIndex, menuNumber,
+      numberPrompt + belowPrime, text.heading, lastRow, "", menuIndex, menuNumber,
   };
   EXPECT_EQ(ScreenNow(), ScreenAfter(Joined(StartUpLines(), printed)));
   EXPECT_EQ(fake::TonesPlayed(), 5);  // two rejections, three listings
@@ -342,10 +343,13 @@ TEST_F(DialogueTest, TheLargestIndexAndPrimeEachListOnePrime) {
 
 TEST_F(DialogueTest, AnAnswerTooLargeToStoreEndsWithError6) {
   const QueryCase cases[] = {
-      {"index 1E39", {"1", "1E39\r"}, {"DEiKTHS=1E39", "", "Error 6  at pgm-ctr: 210"}, 0},
+      {"index 1E39",
+       {"1", "1E39\r"},
+       {text.indexPrompt + "1E39", "", "Error 6  at pgm-ctr: 210"},
+       0},
       {"number 99999E306",
        {"2", "99999E306\r"},
-       {"ARIUMoS=99999E306", "", "Error 6  at pgm-ctr: 220"},
+       {text.numberPrompt + "99999E306", "", "Error 6  at pgm-ctr: 220"},
        0},
   };
   ExpectScreensOnTheTinyTable(cases);
@@ -353,7 +357,7 @@ TEST_F(DialogueTest, AnAnswerTooLargeToStoreEndsWithError6) {
 
 TEST_F(DialogueTest, WrongMenuKeysOnlyBeep) {
   Run(tinyTable, {"3", "M", "\r", "\x1b[A", "1"});
-  EXPECT_EQ(ScreenNow(), ScreenAfter(Joined(StartUpLines(), {"DEiKTHS="})));
+  EXPECT_EQ(ScreenNow(), ScreenAfter(Joined(StartUpLines(), {text.indexPrompt})));
   EXPECT_EQ(fake::TonesPlayed(), 4);
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/charsets.h"
+#include "tests/listing_row.h"
 
 using namespace vt;
 using namespace platform;
@@ -284,10 +285,6 @@ struct Listing {
     ScreenWrite(console.screen, text);
     bytes += Render(console.renderer, console.screen, showCursor).size();
   }
-  static std::string Field(long value, int width) {
-    std::string digits = std::to_string(value);
-    return std::string(static_cast<size_t>(width) - digits.size(), ' ') + digits + " ";
-  }
   // One page from index `index`, prime `primes[index - 2]` on; ends waiting at the prompt.
   void Page(long index, const std::vector<long>& primes) {
     ScreenSetColours(console.screen, 23, 0);
@@ -295,9 +292,9 @@ struct Listing {
     Send("\r");
     for (int row = 0; row < 22; ++row) {
       ScreenSetColours(console.screen, 23, 0);
-      Send(Field(index, 7));
+      Send(IndexField(index));
       ScreenSetColours(console.screen, 7, 0);
-      for (int field = 0; field < 8; ++field, ++index) Send(Field(primes[index - 2], 8));
+      for (int field = 0; field < 8; ++field, ++index) Send(PrimeField(primes[index - 2]));
     }
     Send(std::string(58, 'P'), true);  // the prompt, the cursor shown while it waits
     Send("", false);                   // Enter: the cursor hidden again

@@ -48,8 +48,14 @@ fi
 echo "== unit tests under Wine"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" </dev/null
 
+echo "== the texts of the Windows programs, written out under Wine"
+for texts in texts_latin texts_cp737; do
+  wine "$build/tests/windows/${texts}_dump.exe" "$build/generated/$texts.json" </dev/null
+done
+
 echo "== the programs under Wine in tmux"
 PRIMESEEK_WINDOWS_BUILD=$build PRIMESEEK_NATIVE_TABLE=$build/native/run/PR.999 \
+  PRIMESEEK_TEXTS=$build/generated PYTHONPATH=$source_dir/tests/harness PYTHONDONTWRITEBYTECODE=1 \
   python3 -m unittest -v "$source_dir/tests/windows/test_windows_programs.py" </dev/null
 
 echo "== the zip"

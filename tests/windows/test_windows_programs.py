@@ -1,56 +1,36 @@
-"""The Windows programs under Wine in a tmux pane of 80x25: keys typed, the pane read back.
+"""The Windows programs under Wine in a tmux pane of 80x25: keys typed, the pane read back,
+through the shared harness (tests/harness), and compared with the texts the Windows build
+wrote out.
 
 run.sh sets the environment: PRIMESEEK_WINDOWS_BUILD (the build folder with the .exe
-files and generated/credit.h), PRIMESEEK_NATIVE_TABLE (the table the Linux primetable
-wrote) and Wine's variables. Ctrl-\\ is never sent: it kills Wine and leaves the pane raw.
+files and generated/about.h), PRIMESEEK_TEXTS (its texts_*.json), PRIMESEEK_NATIVE_TABLE
+(the table the Linux primetable wrote), PYTHONPATH (the harness) and Wine's variables.
+Ctrl-\\ is never sent: it kills Wine and leaves the pane raw.
 """
 
 import filecmp
 import os
 import re
-import shlex
 import shutil
 import subprocess
 import tempfile
 import time
 import unittest
 
+from primeseek_harness import GREEK, LATIN, Primes, listing_row, table_end, wine_in_pane
+
 BUILD = os.environ.get("PRIMESEEK_WINDOWS_BUILD", "")
 NATIVE_TABLE = os.environ.get("PRIMESEEK_NATIVE_TABLE", "")
-DEADLINE = 40.0  # seconds; a cold Wine start takes a few
-
-LATIN_INSTRUCTIONS = [
-    "ELLHNIKo ALFaBHTO: ABGDEZHUIKLMNJOPRSTYFXCV.                 OdhgIes:",
-    "",
-    "Me thn entolH GWBASIC/S:256 fortVste th basic kai metA toYto to prOgramma",
-    "Exontas ston trExonta katAlogo to arxeIo PR.999 trEjte to prOgramma",
-    "",
-    "EisAgontas to fysikO ariumO N>=2 ua pArete toys Oroys ths akoloyuIas tvn",
-    "prVtvn ariumVn poy Exoyn deIkth n>=N (kai antistrOfvs: EisAgontas ton",
-    "fysikO A, ua pArete toys prVtoys poy eInai >=A me to deIkth toys).",
-]
-GREEK_INSTRUCTIONS = [
-    "Οδηγίες:",
-    "",
-    "Με την εντολή GWBASIC/S:256 φορτώστε τη basic και μετά τούτο το πρόγραμμα",
-    "Εχοντας στον τρέχοντα κατάλογο το αρχείο PR.999 τρέξτε το πρόγραμμα",
-    "",
-    "Εισάγοντας το φυσικό αριθμό Ν>=2 θα πάρετε τους όρους της ακολουθίας των",
-    "πρώτων αριθμών που έχουν δείκτη ν>=Ν (και αντιστρόφως: Εισάγοντας τον",
-    "φυσικό Α, θα πάρετε τους πρώτους που είναι >= Α με το δείκτη τους).",
-]
-LATIN_MENU = ["GIA EISAGVGh DEiKTH  PAThSTE 1", "GIA EISAGVGh ARIUMOy PAThSTE 2"]
-GREEK_MENU = ["ΓΙΑ ΕΙΣΑΓΩΓΗ ΔΕΙΚΤΗ  ΠΑΤΗΣΤΕ 1", "ΓΙΑ ΕΙΣΑΓΩΓΗ ΑΡΙΘΜΟΥ ΠΑΤΗΣΤΕ 2"]
-CONTINUE_PROMPT = "GIA SYNeXISH PAThSTE <ENTER>. GIA MENOy PAThSTE M <ENTER>"
-GREEK_CONTINUE_PROMPT = "ΓΙΑ ΣΥΝΕΧΙΣΗ ΠΑΤΗΣΤΕ <ENTER>. ΓΙΑ ΜΕΝΟY ΠΑΤΗΣΤΕ Μ <ENTER>"
+PRIMES = Primes(20000)
+# The end of the title of a console window that is kept after the program has ended.
 HOLD_TITLE_NOTE = "press a key to close this window"
-INDEX_RANGE_MESSAGE = "O DEiKTHS NA EiNAI AKeRAIOS,STO DIaSTHMA: [ 2 ,"
 
 
 def require_environment():
     """The environment of run.sh; a missing tool or build fails the tests."""
     for name, value in [("PRIMESEEK_WINDOWS_BUILD", BUILD),
                         ("PRIMESEEK_NATIVE_TABLE", NATIVE_TABLE),
+                        ("PRIMESEEK_TEXTS", os.environ.get("PRIMESEEK_TEXTS", "")),
                         ("WINEPREFIX", os.environ.get("WINEPREFIX", ""))]:
         if not value:
             raise AssertionError("%s is not set: run the tests through tests/windows/run.sh"
@@ -60,155 +40,39 @@ def require_environment():
             raise AssertionError("%s is needed for the Windows tests" % tool)
 
 
-def credit_settings():
-    with open(os.path.join(BUILD, "generated", "credit.h"), encoding="utf-8") as header:
+def about_settings():
+    """What the Windows build says of itself on --help and --version (generated/about.h)."""
+    with open(os.path.join(BUILD, "generated", "about.h"), encoding="utf-8") as header:
         text = header.read()
-    return {name: value for name, value in re.findall(r'(kCredit\w+) = "([^"]*)"', text)}
+    return dict(re.findall(r'(kAbout\w+) = "([^"]*)"', text))
 
 
-def table_end(path):
-    """LargestIndex: the end index of the table's last record."""
-    with open(path, "rb") as table:
-        data = table.read()
-    last = data[(len(data) // 256 - 1) * 256:]
-    return int.from_bytes(last[0:3], "little")
+def instructions(texts):
+    """The first ten lines of the screen: the instructions and the credit line."""
+    return [texts.InstructionLine1, "", texts.InstructionLine2, texts.InstructionLine3, "",
+            texts.InstructionLine4, texts.InstructionLine5, texts.InstructionLine6,
+            texts.CreditLine, ""]
 
 
-def table_last_prime(path):
-    """LargestPrime: the end prime of the table's last record, its band added."""
-    with open(path, "rb") as table:
-        data = table.read()
-    records = len(data) // 256
-    last = data[(records - 1) * 256:]
-    return int.from_bytes(last[3:6], "little") + 16777216 * ((records > 2916) + (records > 5663))
+def menu(texts):
+    return [texts.MenuLineIndex, texts.MenuLineNumber]
 
 
-def primes_from_index(first, count):
-    limit = 20000
-    sieve = bytearray([1]) * limit
-    sieve[0:2] = b"\0\0"
-    for n in range(2, int(limit ** 0.5) + 1):
-        if sieve[n]:
-            sieve[n * n::n] = bytearray(len(sieve[n * n::n]))
-    primes = [n for n in range(3, limit) if sieve[n]]
-    return primes[first - 2:first - 2 + count]
+def continue_prompt(texts):
+    """The prompt as a captured line shows it, without its trailing blank."""
+    return texts.ContinuePrompt.rstrip()
 
 
-def listing_row(index):
-    fields = "%7d " % index + "".join("%8d " % p for p in primes_from_index(index, 8))
-    return fields.rstrip()
-
-
-def highlight_marks(styled_lines):
-    """'H' where a cell has the dark grey background of the highlight, '.' elsewhere,
-    from capture-pane -e output."""
-    sgr = re.compile(r"\x1b\[([0-9;:]*)m")
-    marks = []
-    for line in styled_lines:
-        row, pos, dark = [], 0, False
-        while pos < len(line):
-            match = sgr.match(line, pos)
-            if match is None:
-                row.append("H" if dark else ".")
-                pos += 1
-                continue
-            params = [int(p) if p else 0 for p in re.split("[;:]", match.group(1))]
-            for i, param in enumerate(params):
-                if param in (0, 49) or 40 <= param <= 47 or 101 <= param <= 107:
-                    dark = False
-                elif param == 100 or (param == 48 and params[i + 1:i + 3] == [5, 8]):
-                    dark = True
-            pos = match.end()
-        marks.append("".join(row).ljust(80, "."))
-    return marks
-
-
-class Pane:
-    """One tmux server on its own socket with an 80x25 pane running a plain shell."""
-
-    def __init__(self, folder):
-        self.socket = "primeseek-win-%d-%d" % (os.getpid(), time.monotonic_ns())
-        environment = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", PS1="$ ")
-        environment.pop("TMUX", None)
-        self.tmux("new-session", "-d", "-x", "80", "-y", "25", "-s", "w", "-c", folder,
-                  "sh", env=environment)
-        try:
-            self.tmux("set-option", "-g", "status", "off")
-            self.wait_for(lambda: self.tmux("display-message", "-p", "-t", "w",
-                                            "#{pane_width}x#{pane_height}").strip() == "80x25",
-                          "the pane to be 80x25")
-        except BaseException:
-            self.kill()
-            raise
-
-    def tmux(self, *args, env=None):
-        result = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
-                                stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                                env=env, check=True)
-        return result.stdout
-
-    def kill(self):
-        subprocess.run(["tmux", "-L", self.socket, "kill-server"], stdin=subprocess.DEVNULL,
-                       capture_output=True)
-        # The server leaves its socket behind.
-        folder = os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"), "tmux-%d" % os.getuid())
-        try:
-            os.remove(os.path.join(folder, self.socket))
-        except OSError:
-            pass
-
-    def run(self, command):
-        self.tmux("send-keys", "-t", "w", "-l", command)
-        self.tmux("send-keys", "-t", "w", "Enter")
-
-    def type(self, text):
-        self.tmux("send-keys", "-t", "w", "-l", text)
-
-    def key(self, *names):
-        self.tmux("send-keys", "-t", "w", *names)
-
-    def lines(self):
-        lines = self.tmux("capture-pane", "-p", "-t", "w").split("\n")[:25]
-        return [line.rstrip() for line in lines] + [""] * (25 - len(lines))
-
-    def title(self):
-        """The window's title, as the console set it on the terminal."""
-        return self.tmux("display-message", "-p", "-t", "w", "#{pane_title}").strip()
-
-    def styled(self):
-        return self.tmux("capture-pane", "-e", "-p", "-t", "w").split("\n")[:25]
-
-    def wait_for(self, condition, what):
-        deadline = time.monotonic() + DEADLINE
-        while time.monotonic() < deadline:
-            if condition():
-                return
-            time.sleep(0.05)
-        raise AssertionError("timed out waiting for %s; the pane shows:\n%s"
-                             % (what, "\n".join(self.lines())))
-
-    def wait_for_line(self, number, text):
-        self.wait_for(lambda: self.lines()[number - 1] == text,
-                      "line %d to read %r" % (number, text))
-
-    def wait_for_exit_status(self):
-        found = []
-
-        def echoed():
-            found[:] = re.findall(r"rc=(\d+)", "\n".join(self.lines()))
-            return bool(found)
-
-        self.wait_for(echoed, "the shell to echo the exit status")
-        return int(found[0])
+def highlight_marks(cells):
+    """'H' where a cell has the dark grey background of the highlight, '.' elsewhere."""
+    return ["".join("H" if cell.bg == 8 else "." for cell in row) for row in cells]
 
 
 class WindowsProgramsTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         require_environment()
-        cls.credit = credit_settings()
-        cls.largest_index = table_end(NATIVE_TABLE)
-        cls.largest_prime = table_last_prime(NATIVE_TABLE)
+        cls.largest_index, cls.largest_prime = table_end(NATIVE_TABLE)
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="primeseek-windows-")
@@ -217,54 +81,42 @@ class WindowsProgramsTest(unittest.TestCase):
 
     def tearDown(self):
         if self.pane is not None:
-            self.pane.kill()
+            self.pane.close()
         if self.immutable is not None:
             subprocess.run(["chattr", "-i", self.immutable], capture_output=True)
         shutil.rmtree(self.folder, ignore_errors=True)
 
     def start(self, program, with_table=True, from_prompt=False):
-        """Wine starts the program straight from the shell: it is its console's only
-        process, as when double-clicked. With from_prompt, cmd.exe starts it, as from a
-        command prompt: the console is shared. (Wine hands a Ctrl-C to cmd.exe too, which
-        then ends: the tests that type one start the program on its own.)"""
+        """The program on a console of its own, or with from_prompt started by cmd.exe on a
+        shared one (see wine_in_pane). Wine hands a Ctrl-C to cmd.exe too, which then ends:
+        the tests that type one start the program on its own."""
         if with_table:
             shutil.copyfile(NATIVE_TABLE, os.path.join(self.folder, "PR.999"))
-        self.pane = Pane(self.folder)
-        path = os.path.join(BUILD, program + ".exe")
-        starter = "wine cmd /c %s" % shlex.quote("Z:" + path.replace("/", "\\")) \
-            if from_prompt else "wine %s" % shlex.quote(path)
-        self.pane.run(starter + '; echo "rc=$?"')
+        self.pane = wine_in_pane(self.folder, os.path.join(BUILD, program + ".exe"),
+                                 from_prompt=from_prompt)
         return self.pane
 
     def start_at_menu(self, program="primeseek"):
         pane = self.start(program)
-        pane.wait_for_line(12, (LATIN_MENU if program == "primeseek" else GREEK_MENU)[1])
+        pane.wait_for_line(12, (LATIN if program == "primeseek" else GREEK).MenuLineNumber)
         return pane
-
-    def latin_credit(self):
-        return " " * 12 + self.credit["kCreditAuthorLatin"] + " MauhmatikOs (email: " + \
-            self.credit["kCreditEmail"] + ")"
-
-    def greek_credit(self):
-        return " " * 13 + self.credit["kCreditAuthorGreekUtf8"] + " Μαθηματικός (email: " + \
-            self.credit["kCreditEmail"] + ")"
 
     def test_primeseek_start_up_screen(self):
         pane = self.start_at_menu("primeseek")
-        expected = LATIN_INSTRUCTIONS + [self.latin_credit(), ""] + LATIN_MENU
+        expected = instructions(LATIN) + menu(LATIN)
         self.assertEqual(pane.lines(), expected + [""] * 13)
 
     def test_primeseek737_start_up_screen_in_greek_letters(self):
         pane = self.start_at_menu("primeseek737")
-        expected = GREEK_INSTRUCTIONS + [self.greek_credit(), ""] + GREEK_MENU
+        expected = instructions(GREEK) + menu(GREEK)
         self.assertEqual(pane.lines(), expected + [""] * 13)
 
-    def expect_first_page(self, pane, prompt=CONTINUE_PROMPT):
-        pane.wait_for_line(24, prompt)
+    def expect_first_page(self, pane, texts=LATIN):
+        pane.wait_for_line(24, continue_prompt(texts))
         self.assertEqual(pane.lines()[:23],
-                         [pane.lines()[0]] + [listing_row(2 + 8 * row) for row in range(22)])
+                         [texts.PageHeading] + [PRIMES.row(2 + 8 * row) for row in range(22)])
         self.assertEqual(pane.lines()[24], "")
-        marks = highlight_marks(pane.styled())
+        marks = highlight_marks(pane.cells())
         self.assertEqual(marks[0], "H" * 7 + "." * 73)
         for line in range(1, 23):
             self.assertEqual(marks[line], "H" * 8 + "." * 72, "line %d" % (line + 1))
@@ -273,98 +125,94 @@ class WindowsProgramsTest(unittest.TestCase):
     def test_listing_pages_with_the_highlight_enter_and_m(self):
         pane = self.start_at_menu()
         pane.type("1")
-        pane.wait_for_line(13, "DEiKTHS=")
+        pane.wait_for_line(13, LATIN.IndexPrompt)
         pane.type("2")
-        pane.key("Enter")
+        pane.keys("Enter")
         self.expect_first_page(pane)
-        self.assertEqual(pane.lines()[0], "DEiKTHS")
 
-        pane.key("Enter")
-        pane.wait_for(lambda: pane.lines()[1].startswith("    178 "), "the second page")
-        pane.wait_for_line(24, CONTINUE_PROMPT)
+        pane.keys("Enter")
+        pane.wait_for(lambda lines: lines[1].startswith("    178 "), "the second page")
+        pane.wait_for_line(24, continue_prompt(LATIN))
         self.assertEqual(pane.lines()[:23],
-                         ["DEiKTHS"] + [listing_row(178 + 8 * row) for row in range(22)])
+                         [LATIN.PageHeading] + [PRIMES.row(178 + 8 * row) for row in range(22)])
 
         pane.type("M")
-        pane.key("Enter")
-        pane.wait_for_line(23, LATIN_MENU[1])
-        self.assertEqual(pane.lines()[19:24], [CONTINUE_PROMPT + " M", ""] + LATIN_MENU + [""])
+        pane.keys("Enter")
+        pane.wait_for_line(23, LATIN.MenuLineNumber)
+        self.assertEqual(pane.lines()[19:24], [continue_prompt(LATIN) + " M", ""] + menu(LATIN) + [""])
 
     def test_primeseek737_listing_page_with_the_highlight(self):
         pane = self.start_at_menu("primeseek737")
         pane.type("1")
-        pane.wait_for(lambda: pane.lines()[12] == "ΔΕΙΚΤΗΣ=", "the index question")
+        pane.wait_for_line(13, GREEK.IndexPrompt)
         pane.type("2")
-        pane.key("Enter")
-        self.expect_first_page(pane, GREEK_CONTINUE_PROMPT)
-        self.assertEqual(pane.lines()[0], "ΔΕΙΚΤΗΣ")
+        pane.keys("Enter")
+        self.expect_first_page(pane, GREEK)
 
     def test_a_wrong_key_in_the_menu_sounds_the_tone(self):
         pane = self.start_at_menu()
-        self.assertEqual(pane.tmux("display-message", "-p", "-t", "w", "#{window_bell_flag}"),
-                         "0\n")
+        self.assertFalse(pane.bell_rung())
         pane.type("x")
         # Wine plays Beep as the terminal's bell.
-        pane.wait_for(lambda: pane.tmux("display-message", "-p", "-t", "w",
-                                        "#{window_bell_flag}") == "1\n", "the bell")
+        pane.wait_for(lambda lines: pane.bell_rung(), "the bell")
         self.assertEqual(pane.lines()[12], "")
 
     def test_a_rejected_index_gets_the_range_line_and_the_question_again(self):
         pane = self.start_at_menu()
         pane.type("1")
-        pane.wait_for_line(13, "DEiKTHS=")
+        pane.wait_for_line(13, LATIN.IndexPrompt)
         pane.type(str(self.largest_index + 1))
-        pane.key("Enter")
-        pane.wait_for_line(15, "DEiKTHS=")
+        pane.keys("Enter")
+        pane.wait_for_line(15, LATIN.IndexPrompt)
         self.assertEqual(pane.lines()[12:16], [
-            "DEiKTHS=%d" % (self.largest_index + 1),
-            "%s %d ]" % (INDEX_RANGE_MESSAGE, self.largest_index),
-            "DEiKTHS=",
+            "%s%d" % (LATIN.IndexPrompt, self.largest_index + 1),
+            "%s %d %s" % (LATIN.IndexRangeMessage, self.largest_index, LATIN.RangeClose),
+            LATIN.IndexPrompt,
             "",
         ])
 
     def test_keys_without_a_character_are_stored_as_blanks(self):
         pane = self.start_at_menu()
-        pane.key("F1", "Up")  # not a menu choice: a two-character poll result each
+        pane.keys("F1", "Up")  # not a menu choice: a two-character poll result each
         pane.type("1")
-        pane.wait_for_line(13, "DEiKTHS=")
+        pane.wait_for_line(13, LATIN.IndexPrompt)
         pane.type("12")
-        pane.key("Up", "F5", "Delete")
+        pane.keys("Up", "F5", "Delete")
         pane.type("3")
-        pane.key("BSpace", "BSpace", "Left")
+        pane.keys("BSpace", "BSpace", "Left")
         pane.type("4")
-        pane.wait_for_line(13, "DEiKTHS=12 4")
+        pane.wait_for_line(13, LATIN.IndexPrompt + "12 4")
         # Wine passes a lone Esc on only with the next key.
-        pane.key("Escape")
+        pane.keys("Escape")
         time.sleep(0.3)
         pane.type("5")
-        pane.wait_for_line(13, "DEiKTHS=5")
-        pane.key("Enter")
-        pane.wait_for(lambda: pane.lines()[23].startswith(CONTINUE_PROMPT), "a listing")
+        pane.wait_for_line(13, LATIN.IndexPrompt + "5")
+        pane.keys("Enter")
+        pane.wait_for(lambda lines: lines[23].startswith(continue_prompt(LATIN)), "a listing")
         self.assertTrue(pane.lines()[1].startswith("      5 "), pane.lines()[1])
 
     def test_keys_typed_ahead_wait_for_the_program(self):
         pane = self.start_at_menu()
         # One burst while the program prints: two pages, then back to the menu.
-        pane.key("1", "3", "Enter", "Enter", "M", "Enter")
-        pane.wait_for_line(23, LATIN_MENU[1])
+        pane.keys("1", "3", "Enter", "Enter", "M", "Enter")
+        pane.wait_for_line(23, LATIN.MenuLineNumber)
         lines = pane.lines()
-        self.assertEqual(lines[19:24], [CONTINUE_PROMPT + " M", ""] + LATIN_MENU + [""])
-        self.assertEqual(lines[:19], [listing_row(179 + 8 * row) for row in range(3, 22)])
+        self.assertEqual(lines[19:24], [continue_prompt(LATIN) + " M", ""] + menu(LATIN) + [""])
+        self.assertEqual(lines[:19], [PRIMES.row(179 + 8 * row) for row in range(3, 22)])
 
     def test_ctrl_c_is_an_ordinary_character(self):
         pane = self.start_at_menu()
-        pane.key("C-c")  # in the menu: no choice
+        pane.keys("C-c")  # in the menu: no choice
         pane.type("1")
-        pane.wait_for_line(13, "DEiKTHS=")
+        pane.wait_for_line(13, LATIN.IndexPrompt)
         pane.type("7")
         # Wine hands Ctrl-C to the control handler's thread, not to the input queue: a
         # Ctrl-C typed before the program has read the key ahead of it can overtake it.
-        pane.wait_for_line(13, "DEiKTHS=7")
-        pane.key("C-c")
-        pane.wait_for_line(13, "DEiKTHS=7\u2665")
-        pane.key("Enter")
-        pane.wait_for(lambda: pane.lines()[23].startswith(CONTINUE_PROMPT), "a listing")
+        pane.wait_for_line(13, LATIN.IndexPrompt + "7")
+        pane.keys("C-c")
+        pane.wait_for_line(13, LATIN.IndexPrompt + "7\u2665")
+        pane.keys("Enter")
+        pane.wait_for(lambda lines: lines[23].startswith(continue_prompt(LATIN)), "a listing")
         self.assertTrue(pane.lines()[1].startswith("      7 "), pane.lines()[1])
 
     def test_a_missing_table_reports_error_63_at_the_record_read(self):
@@ -373,16 +221,16 @@ class WindowsProgramsTest(unittest.TestCase):
         self.assertEqual(pane.wait_for_exit_status(), 0)
         self.assertNotIn(HOLD_TITLE_NOTE, pane.title().lower())
         lines = pane.lines()
-        self.assertEqual(lines[:10], LATIN_INSTRUCTIONS + [self.latin_credit(), ""])
+        self.assertEqual(lines[:10], instructions(LATIN))
         self.assertRegex(lines[10], r"^Error 63  at pgm-ctr: 120( |$)")
         self.assertEqual(os.path.getsize(os.path.join(self.folder, "PR.999")), 0)
 
     def test_a_console_of_its_own_is_kept_until_a_key_after_the_error_report(self):
         pane = self.start("primeseek", with_table=False)
-        pane.wait_for(lambda: pane.title().lower().endswith(HOLD_TITLE_NOTE),
+        pane.wait_for(lambda lines: pane.title().lower().endswith(HOLD_TITLE_NOTE),
                       "the title to say that a key closes the window")
         screen = pane.lines()
-        self.assertEqual(screen[:10], LATIN_INSTRUCTIONS + [self.latin_credit(), ""])
+        self.assertEqual(screen[:10], instructions(LATIN))
         self.assertRegex(screen[10], r"^Error 63  at pgm-ctr: 120( |$)")
         # Kept: a while later the program has not ended and the screen is unchanged.
         time.sleep(1.5)
@@ -403,13 +251,12 @@ class WindowsProgramsTest(unittest.TestCase):
             self.immutable = table
         pane = self.start("primeseek737", with_table=False, from_prompt=True)
         self.assertEqual(pane.wait_for_exit_status(), 0)
-        self.assertEqual(pane.lines()[:10], GREEK_INSTRUCTIONS + [self.greek_credit(), ""])
+        self.assertEqual(pane.lines()[:10], instructions(GREEK))
         self.assertRegex(pane.lines()[10], r"^Error 75  at pgm-ctr: 110( |$)")
 
     def test_the_close_event_gives_the_console_back(self):
-        self.pane = Pane(self.folder)
         program = os.path.join(BUILD, "tests", "windows", "console_events_program.exe")
-        self.pane.run('wine "%s"; echo "rc=$?"' % program)
+        self.pane = wine_in_pane(self.folder, program)
         self.assertEqual(self.pane.wait_for_exit_status(), 0)
         lines = self.pane.lines()
         self.assertEqual(lines[0], "lit plain")
@@ -441,15 +288,14 @@ class WindowsProgramsTest(unittest.TestCase):
         shutil.copyfile(NATIVE_TABLE, os.path.join(programs, "PR.999"))
         tool = os.path.join(programs, "primetable.exe")
         self.assertEqual(self.primetable("nth", "1000", program=tool), (0, "7919\n", ""))
-        self.pane = Pane(self.folder)
-        self.pane.run('wine "%s"; echo "rc=$?"' % os.path.join(programs, "primeseek.exe"))
-        self.pane.wait_for_line(12, LATIN_MENU[1])
-        self.pane.type("1")
-        self.pane.wait_for_line(13, "DEiKTHS=")
+        self.pane = wine_in_pane(self.folder, os.path.join(programs, "primeseek.exe"))
+        self.pane.wait_for_line(12, LATIN.MenuLineNumber)
+        self.pane.type(LATIN.KeyIndex)
+        self.pane.wait_for_line(13, LATIN.IndexPrompt)
         self.pane.type(str(self.largest_index))
-        self.pane.key("Enter")
-        self.pane.wait_for(lambda: "%7d %8d" % (self.largest_index, self.largest_prime) in
-                           self.pane.lines(), "the table's last prime")
+        self.pane.keys("Enter")
+        last_row = listing_row(self.largest_index, [self.largest_prime])
+        self.pane.wait_for(lambda lines: last_row in lines, "the table's last prime")
         self.assertEqual(os.listdir(self.folder), [])
         # A table in the folder comes first.
         self.small_table("PR.999")
@@ -490,9 +336,14 @@ class WindowsProgramsTest(unittest.TestCase):
                     self.assertEqual(after.read(), bytes_before)
 
     def test_the_command_line_answers_without_a_console_or_a_table(self):
-        cases = [("--help", 0, r"\Ausage: primeseek737 \[--help \| --version\]\r?\n"
-                                r"(.*\n)*.*Ctrl-Break(.*\n)*.*beside the program's \.exe", ""),
-                 ("--version", 0, r"\Aprimeseek737 \d+\.\d+\r?\n\Z", ""),
+        about = about_settings()
+        # The help names the Windows break key and the table beside the .exe.
+        help_output = (r"\Ausage: primeseek737 \[--help \| --version\]\r?\n(.*\n)*.*%s(.*\n)*.*%s"
+                       % (re.escape(about["kAboutBreakKey"]),
+                          re.escape(about["kAboutInstalledTable"])))
+        version = r"\Aprimeseek737 %s\r?\n\Z" % re.escape(about["kAboutVersion"])
+        cases = [("--help", 0, help_output, ""),
+                 ("--version", 0, version, ""),
                  ("--bogus", 2, r"\Z",
                   "primeseek737: unknown argument '--bogus'; try 'primeseek737 --help'")]
         for argument, status, output, error in cases:
