@@ -1,7 +1,9 @@
 #include "platform/posix/locale_charset.h"
 
+#include <ctype.h>     // the locale's own byte classes: isupper_l and the like
 #include <iconv.h>     // the conversions
 #include <langinfo.h>  // the locale's character set
+#include <locale.h>    // newlocale
 
 #include <clocale>
 
@@ -37,6 +39,45 @@ const std::string& LocaleCharset() {
   return charset;
 }
 
+// iconv knows how to convert into the character set (its module may be missing).
+bool ConversionKnown() {
+  static const bool known = [] {
+    const iconv_t conversion = iconv_open(LocaleCharset().c_str(), kCharacters);
+    if (conversion == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv_close(conversion);
+    return true;
+  }();
+  return known;
+}
+
+// The classes and cases of a byte, as a locale's own tables give them.
+int ByteClasses(locale_t locale, int byte) {
+  return (isupper_l(byte, locale) ? 1 : 0) | (islower_l(byte, locale) ? 2 : 0) |
+         (isalpha_l(byte, locale) ? 4 : 0) | (isdigit_l(byte, locale) ? 8 : 0) |
+         (ispunct_l(byte, locale) ? 16 : 0) | (isspace_l(byte, locale) ? 32 : 0) |
+         (isprint_l(byte, locale) ? 64 : 0) | (toupper_l(byte, locale) << 8) |
+         (tolower_l(byte, locale) << 16);
+}
+
+// The locale's tables come with the locale and need no conversion module: a byte that
+// they class and case as the "C" locale does stands for its ASCII character. An EBCDIC
+// locale fails at the letters, a national variant of ASCII at the signs it replaces.
+bool LocaleKeepsAscii(int byte) {
+  static const locale_t c = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
+  static const locale_t environment = [] {
+    const locale_t named = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    return named != static_cast<locale_t>(nullptr) ? named : c;
+  }();
+  return ByteClasses(environment, byte) == ByteClasses(c, byte);
+}
+
+// Printable ASCII where iconv has no conversion for the locale's character set at all.
+std::string AsciiWithoutConversion(char32_t character) {
+  if (character < 0x20 || character > 0x7E || ConversionKnown()) return {};
+  const int byte = static_cast<int>(character);
+  return LocaleKeepsAscii(byte) ? std::string(1, static_cast<char>(byte)) : std::string();
+}
+
 }  // namespace
 
 std::string EnvironmentCharset() {
@@ -65,7 +106,10 @@ namespace tty {
 
 std::string Charset() { return LocaleCharset(); }
 
-std::string Encode(char32_t character) { return EncodeIn(LocaleCharset(), character); }
+std::string Encode(char32_t character) {
+  std::string bytes = EncodeIn(LocaleCharset(), character);
+  return bytes.empty() ? AsciiWithoutConversion(character) : bytes;
+}
 
 char32_t DecodeByte(uint8_t byte) { return DecodeByteIn(LocaleCharset(), byte); }
 
