@@ -9,6 +9,8 @@
 //     ESC[1;24r      scroll region lines 1 to 24: line 25 never moves
 //     ESC 8          cursor back where the program found it
 //     ESC[?25l       cursor hidden
+//     ESC]12;#ffffff ESC\  not on the Linux console: a white cursor, which shows on the
+//                    program's black whatever the terminal's own colours
 //     ESC[10;800]    Linux console only: the bell at 800 Hz
 //     ESC[11;247]    Linux console only: the bell lasts 247 ms
 //   the tone, where no sound device plays it (terminal_sound.cpp), or on the Linux console:
@@ -21,6 +23,7 @@
 //     ESC[l;cH       the cursor to line l, column c; or, to leave the cursor where it
 //                    is, ESC 7 before the region reset and ESC 8 after it
 //     ESC[?25h       cursor shown
+//     ESC]112 ESC\   not on the Linux console: the terminal's own cursor colour again
 //     ESC[10]ESC[11] Linux console only: the bell's own pitch and length again
 //     CR LF          when the cursor stands inside a line: the shell starts at column 1
 //   a window smaller than the screen, instead of the console's output:
@@ -106,9 +109,20 @@ struct FixedText {
   }
 };
 
+// The Linux console takes no colour requests (it would print them); other terminals
+// draw the cursor in their own foreground, which may be the program's black.
+void AppendCursorColour(FixedText& text) {
+  if (!linuxConsole) text.Append("\x1b]12;#ffffff\x1b\\");
+}
+
+void AppendCursorColourBack(FixedText& text) {
+  if (!linuxConsole) text.Append("\x1b]112\x1b\\");
+}
+
 FixedText StartSequence() {
   FixedText text;
   text.Append("\x18\x1b[?7l\x1b" "7\x1b[1;24r\x1b" "8\x1b[?25l");
+  AppendCursorColour(text);
   if (linuxConsole) text.Append("\x1b[10;800]\x1b[11;247]");
   return text;
 }
@@ -127,6 +141,7 @@ FixedText EndSequence(int line, int column, bool insideLine) {
     text.Append("H");
   }
   text.Append("\x1b[?25h");
+  AppendCursorColourBack(text);
   if (linuxConsole) text.Append("\x1b[10]\x1b[11]");
   if (insideLine) text.Append("\r\n");
   return text;
