@@ -9,8 +9,10 @@
 //     ESC[1;24r      scroll region lines 1 to 24: line 25 never moves
 //     ESC 8          cursor back where the program found it
 //     ESC[?25l       cursor hidden
-//     ESC]12;#ffffff ESC\  not on the Linux console: a white cursor, which shows on the
-//                    program's black whatever the terminal's own colours
+//     ESC]12;#ffffff ESC\  a white cursor, which shows on the program's black whatever
+//                    the terminal's own colours; only where the terminal's own can be
+//                    handed back (not on the Linux console, nor on an rxvt whose
+//                    COLORFGBG names no palette index for its foreground)
 //     ESC[10;800]    Linux console only: the bell at 800 Hz
 //     ESC[11;247]    Linux console only: the bell lasts 247 ms
 //   the tone, where no sound device plays it (terminal_sound.cpp), or on the Linux console:
@@ -23,7 +25,8 @@
 //     ESC[l;cH       the cursor to line l, column c; or, to leave the cursor where it
 //                    is, ESC 7 before the region reset and ESC 8 after it
 //     ESC[?25h       cursor shown
-//     ESC]112 ESC\   not on the Linux console: the terminal's own cursor colour again
+//     ESC]112 ESC\   the terminal's own cursor colour again, where the white was given;
+//                    on rxvt, which takes no reset: ESC]12;n ESC\, n its foreground's index
 //     ESC[10]ESC[11] Linux console only: the bell's own pitch and length again
 //     CR LF          when the cursor stands inside a line: the shell starts at column 1
 //   a window smaller than the screen, instead of the console's output:
@@ -39,9 +42,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>   // isdigit: COLORFGBG
 #include <cerrno>   // program_invocation_short_name: the name in the window message
 #include <chrono>
 #include <clocale>
+#include <cstdio>   // snprintf: the cursor colours
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -109,15 +114,39 @@ struct FixedText {
   }
 };
 
-// The Linux console takes no colour requests (it would print them); other terminals
-// draw the cursor in their own foreground, which may be the program's black.
-void AppendCursorColour(FixedText& text) {
-  if (!linuxConsole) text.Append("\x1b]12;#ffffff\x1b\\");
+// The cursor colour given at each take and the one handed back at each give-back; both
+// empty where the terminal's own cannot be handed back. Chosen before the handlers exist.
+char cursorColour[24] = "";
+char cursorColourBack[24] = "";
+
+// COLORFGBG ("0;default;15"): the palette index of rxvt's foreground; -1 where it names none.
+int ForegroundIndex(const char* colours) {
+  if (colours == nullptr || !isdigit(static_cast<unsigned char>(colours[0]))) return -1;
+  char* end = nullptr;
+  const long index = strtol(colours, &end, 10);
+  return (*end == ';' || *end == '\0') && index <= 15 ? static_cast<int>(index) : -1;
 }
 
-void AppendCursorColourBack(FixedText& text) {
-  if (!linuxConsole) text.Append("\x1b]112\x1b\\");
+// Many terminals draw the cursor in their default foreground, which may be the program's
+// black: a white one shows on it. The Linux console takes no colour request (it would
+// print it). rxvt takes no reset (OSC 112), but draws the cursor in its foreground, and
+// takes a palette index as a colour.
+void ChooseCursorColours(const char* term) {
+  cursorColour[0] = cursorColourBack[0] = '\0';
+  if (linuxConsole) return;
+  if (term == nullptr || strncmp(term, "rxvt", 4) != 0) {
+    snprintf(cursorColourBack, sizeof cursorColourBack, "\x1b]112\x1b\\");
+  } else if (const int index = ForegroundIndex(getenv("COLORFGBG")); index >= 0) {
+    snprintf(cursorColourBack, sizeof cursorColourBack, "\x1b]12;%d\x1b\\", index);
+  } else {
+    return;
+  }
+  snprintf(cursorColour, sizeof cursorColour, "\x1b]12;#ffffff\x1b\\");
 }
+
+void AppendCursorColour(FixedText& text) { text.Append(cursorColour); }
+
+void AppendCursorColourBack(FixedText& text) { text.Append(cursorColourBack); }
 
 FixedText StartSequence() {
   FixedText text;
@@ -445,6 +474,7 @@ std::string Start() {
   }
   const char* termName = getenv("TERM");
   linuxConsole = termName != nullptr && strcmp(termName, "linux") == 0;
+  ChooseCursorColours(termName);
   rawModes = RawModes(savedModes);
   NoteWindowSize();
   InstallSignalHandlers();

@@ -224,21 +224,28 @@ class TerminalHoldTest(unittest.TestCase):
 
     def test_the_cursor_colour_is_the_programs_only_while_it_holds_the_terminal(self):
         # A terminal in black on white draws its cursor black, over the program's black.
-        for term, colour, ending in [("xterm-256color", "#ffffff", "signal"),
-                                     ("xterm-256color", "#ffffff", "break key"),
-                                     ("linux", None, "break key")]:
-            with self.subTest(term=term, ending=ending):
+        # Handed back: the terminal's own (None), or on rxvt, which takes no reset, the
+        # foreground's palette index that COLORFGBG names; where none can be handed back,
+        # nothing is sent.
+        for term, colours, colour, back, ending in [
+                ("xterm-256color", "0;default;15", "#ffffff", None, "signal"),
+                ("xterm-256color", "", "#ffffff", None, "break key"),
+                ("linux", "", None, None, "break key"),
+                ("rxvt-unicode-256color", "0;default;15", "#ffffff", "0", "signal"),
+                ("rxvt-unicode", "12;0", "#ffffff", "12", "break key"),
+                ("rxvt-unicode-256color", "default;default", None, None, "break key")]:
+            with self.subTest(term=term, colours=colours, ending=ending):
                 folder = self.folder()
                 TableFile(folder)
                 program = self.enterContext(PtyProgram([program_path("primeseek")], folder,
-                                                       {"TERM": term}))
+                                                       {"TERM": term, "COLORFGBG": colours}))
                 screen = program.screen
                 program.wait_for_menu()
                 self.assertEqual(screen.cursor_colour, colour)
                 os.kill(program.pid, signal.SIGTSTP)
                 program.read_until(lambda: process_state(program.pid) == "T", "the stop")
                 program.drain()
-                self.assertIsNone(screen.cursor_colour, "given back at the stop")
+                self.assertEqual(screen.cursor_colour, back, "given back at the stop")
                 stopped = len(program.out)
                 os.kill(program.pid, signal.SIGCONT)
                 program.wait_for(REPAINT_START, stopped)
@@ -254,7 +261,7 @@ class TerminalHoldTest(unittest.TestCase):
                     program.drain(0.1)
                     program.send(b"\r")
                     self.assertEqual(program.read_to_end(), 0)
-                self.assertIsNone(screen.cursor_colour, "given back at the end")
+                self.assertEqual(screen.cursor_colour, back, "given back at the end")
                 if colour is None:
                     self.assertNotIn(b"\x1b]", program.out)
 
