@@ -2,6 +2,10 @@
 
 // The real terminal. Besides the console's own output, which Write passes on unchanged,
 // this file sends only these sequences:
+//   first start only, before the start sequence: what the window shows is pushed into
+//   the scrollback, which the console's first clear (ESC[2J) would drop in some emulators:
+//     ESC 7 ESC[r ESC 8   the full window as scroll region, the cursor where it was
+//     LF, once for each line of the window: the lines down to the cursor's scroll off
 //   start (and again before the first write after a retake):
 //     CAN (0x18)     cancels a sequence that a stop cut short
 //     ESC[?7l        autowrap off: the console wraps by itself
@@ -154,6 +158,14 @@ FixedText StartSequence() {
   AppendCursorColour(text);
   if (linuxConsole) text.Append("\x1b[10;800]\x1b[11;247]");
   return text;
+}
+
+// With the whole window as scroll region, a line feed for each line of the window, from
+// the cursor's line, scrolls off the lines down to the cursor's (the command line among
+// them) and no blank line below it. Sent once, before the first clear.
+std::string ScrollbackPush() {
+  const int lines = windowLines > 0 ? windowLines.load() : kLeastLines + 1;
+  return "\x1b" "7\x1b[r\x1b" "8" + std::string(static_cast<size_t>(lines), '\n');
 }
 
 // The cursor at (line, column), or where it is for line 0; insideLine: it does not
@@ -486,6 +498,8 @@ std::string Start() {
   }
   const HoldStep step = NextHold(hold, HoldEvent::kStart, true);
   hold = step.next;
+  const std::string push = ScrollbackPush();
+  WriteAll(push.data(), push.size());
   WriteAll(StartSequence());
   return {};
 }

@@ -265,6 +265,25 @@ class TerminalHoldTest(unittest.TestCase):
                 if colour is None:
                     self.assertNotIn(b"\x1b]", program.out)
 
+    def test_what_the_window_showed_before_the_start_stays_in_the_scrollback(self):
+        def menu_screen(shown):
+            folder = self.folder()
+            TableFile(folder)
+            program = self.enterContext(PtyProgram([program_path("primeseek")], folder))
+            program.screen.feed("\r\n".join(shown))  # the shell's, before the program's
+            program.wait_for_menu()
+            return program.screen
+        blank = menu_screen([])
+        for name, earlier in [("a few lines", ["earlier work 1", "earlier work 2"]),
+                              ("more than the window", ["line %d" % n for n in range(40)])]:
+            with self.subTest(name):
+                shown = earlier + ["shell$ primeseek"]
+                screen = menu_screen(shown)
+                # Every line down to the command line, and no blank line below it.
+                self.assertEqual(list(screen.scrolled), shown)
+                self.assertEqual((screen.lines(), screen.line, screen.column),
+                                 (blank.lines(), blank.line, blank.column))
+
     def test_typed_ahead_keys_are_discarded_after_a_break_with_a_resize_pending(self):
         # Not the controlling terminal: the break key and the resize come as signals.
         program = stalled_listing(self, self.folder(), controlling=False)
