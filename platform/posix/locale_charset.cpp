@@ -1,10 +1,10 @@
 #include "platform/posix/locale_charset.h"
 
-#include <ctype.h>     // the locale's own byte classes: isupper_l and the like
 #include <iconv.h>     // the conversions
 #include <langinfo.h>  // the locale's character set
-#include <locale.h>    // newlocale
 
+#include <array>
+#include <cctype>  // the locale's own byte classes
 #include <clocale>
 
 #include "platform/vt/tty.h"
@@ -50,25 +50,34 @@ bool ConversionKnown() {
   return known;
 }
 
-// The classes and cases of a byte, as a locale's own tables give them.
-int ByteClasses(locale_t locale, int byte) {
-  return (isupper_l(byte, locale) ? 1 : 0) | (islower_l(byte, locale) ? 2 : 0) |
-         (isalpha_l(byte, locale) ? 4 : 0) | (isdigit_l(byte, locale) ? 8 : 0) |
-         (ispunct_l(byte, locale) ? 16 : 0) | (isspace_l(byte, locale) ? 32 : 0) |
-         (isprint_l(byte, locale) ? 64 : 0) | (toupper_l(byte, locale) << 8) |
-         (tolower_l(byte, locale) << 16);
+// The classes and cases of each ASCII byte in the current locale.
+std::array<int, 0x80> AsciiClasses() {
+  std::array<int, 0x80> classes{};
+  for (int byte = 0; byte < 0x80; ++byte) {
+    classes[byte] = (isupper(byte) ? 1 : 0) | (islower(byte) ? 2 : 0) | (isalpha(byte) ? 4 : 0) |
+                    (isdigit(byte) ? 8 : 0) | (ispunct(byte) ? 16 : 0) | (isspace(byte) ? 32 : 0) |
+                    (isprint(byte) ? 64 : 0) | (toupper(byte) << 8) | (tolower(byte) << 16);
+  }
+  return classes;
 }
 
 // The locale's tables come with the locale and need no conversion module: a byte that
 // they class and case as the "C" locale does stands for its ASCII character. An EBCDIC
 // locale fails at the letters, a national variant of ASCII at the signs it replaces.
 bool LocaleKeepsAscii(int byte) {
-  static const locale_t c = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
-  static const locale_t environment = [] {
-    const locale_t named = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-    return named != static_cast<locale_t>(nullptr) ? named : c;
+  static const std::array<bool, 0x80> kept = [] {
+    const char* current = setlocale(LC_CTYPE, nullptr);
+    const std::string previous = current != nullptr ? current : "C";
+    setlocale(LC_CTYPE, "C");
+    const std::array<int, 0x80> ascii = AsciiClasses();
+    const bool named = setlocale(LC_CTYPE, "") != nullptr;
+    const std::array<int, 0x80> classes = AsciiClasses();
+    setlocale(LC_CTYPE, previous.c_str());
+    std::array<bool, 0x80> same{};
+    for (int each = 0; each < 0x80; ++each) same[each] = !named || classes[each] == ascii[each];
+    return same;
   }();
-  return ByteClasses(environment, byte) == ByteClasses(c, byte);
+  return kept[byte];
 }
 
 // Printable ASCII where iconv has no conversion for the locale's character set at all.
