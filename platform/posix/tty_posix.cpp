@@ -13,10 +13,11 @@
 //     ESC[1;24r      scroll region lines 1 to 24: line 25 never moves
 //     ESC 8          cursor back where the program found it
 //     ESC[?25l       cursor hidden
-//     ESC]12;#ffffff ESC\  a white cursor, which shows on the program's black whatever
-//                    the terminal's own colours; only where the terminal's own can be
-//                    handed back (not on the Linux console, nor on an rxvt whose
-//                    COLORFGBG names no palette index for its foreground)
+//     ESC]12;#c0c0c0 ESC\  a light grey cursor, which shows on the program's black
+//                    whatever the terminal's own colours (not white: xterm draws a cursor
+//                    of its background's colour in its foreground); only where the
+//                    terminal's own can be handed back (not on the Linux console, nor
+//                    on an rxvt whose COLORFGBG names no palette index for its foreground)
 //     ESC[10;800]    Linux console only: the bell at 800 Hz
 //     ESC[11;247]    Linux console only: the bell lasts 247 ms
 //   the tone, where no sound device plays it (terminal_sound.cpp), or on the Linux console:
@@ -29,7 +30,7 @@
 //     ESC[l;cH       the cursor to line l, column c; or, to leave the cursor where it
 //                    is, ESC 7 before the region reset and ESC 8 after it
 //     ESC[?25h       cursor shown
-//     ESC]112 ESC\   the terminal's own cursor colour again, where the white was given;
+//     ESC]112 ESC\   the terminal's own cursor colour again, where the grey was given;
 //                    on rxvt, which takes no reset: ESC]12;n ESC\, n its foreground's index
 //     ESC[10]ESC[11] Linux console only: the bell's own pitch and length again
 //     CR LF          when the cursor stands inside a line: the shell starts at column 1
@@ -132,7 +133,7 @@ int ForegroundIndex(const char* colours) {
 }
 
 // Many terminals draw the cursor in their default foreground, which may be the program's
-// black: a white one shows on it. The Linux console takes no colour request (it would
+// black: a light grey one shows on it. The Linux console takes no colour request (it would
 // print it). rxvt takes no reset (OSC 112), but draws the cursor in its foreground, and
 // takes a palette index as a colour.
 void ChooseCursorColours(const char* term) {
@@ -145,7 +146,7 @@ void ChooseCursorColours(const char* term) {
   } else {
     return;
   }
-  snprintf(cursorColour, sizeof cursorColour, "\x1b]12;#ffffff\x1b\\");
+  snprintf(cursorColour, sizeof cursorColour, "\x1b]12;#c0c0c0\x1b\\");
 }
 
 void AppendCursorColour(FixedText& text) { text.Append(cursorColour); }

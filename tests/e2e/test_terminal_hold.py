@@ -19,7 +19,7 @@ from primeseek_harness import (LATIN, ProgramInPane, PtyProgram, TableFile, Tmux
 
 SHELL_MARK = "shell$"
 CANCEL = b"\x18"
-CURSOR_COLOUR = b"\x1b]12;#ffffff\x1b\\"
+CURSOR_COLOUR = b"\x1b]12;#c0c0c0\x1b\\"
 CURSOR_COLOUR_BACK = b"\x1b]112\x1b\\"
 START_SEQUENCE = CANCEL + b"\x1b[?7l\x1b7\x1b[1;24r\x1b8\x1b[?25l" + CURSOR_COLOUR
 END_SEQUENCE = re.compile(rb"\x18\x1b\[0m\x1b\[r\x1b\[\?7h\x1b\[\d+;\d+H\x1b\[\?25h"
@@ -228,11 +228,11 @@ class TerminalHoldTest(unittest.TestCase):
         # foreground's palette index that COLORFGBG names; where none can be handed back,
         # nothing is sent.
         for term, colours, colour, back, ending in [
-                ("xterm-256color", "0;default;15", "#ffffff", None, "signal"),
-                ("xterm-256color", "", "#ffffff", None, "break key"),
+                ("xterm-256color", "0;default;15", "#c0c0c0", None, "signal"),
+                ("xterm-256color", "", "#c0c0c0", None, "break key"),
                 ("linux", "", None, None, "break key"),
-                ("rxvt-unicode-256color", "0;default;15", "#ffffff", "0", "signal"),
-                ("rxvt-unicode", "12;0", "#ffffff", "12", "break key"),
+                ("rxvt-unicode-256color", "0;default;15", "#c0c0c0", "0", "signal"),
+                ("rxvt-unicode", "12;0", "#c0c0c0", "12", "break key"),
                 ("rxvt-unicode-256color", "default;default", None, None, "break key")]:
             with self.subTest(term=term, colours=colours, ending=ending):
                 folder = self.folder()
