@@ -93,7 +93,8 @@ class CharsetTest(unittest.TestCase):
         program.send(LATIN.KeyIndex)
         program.wait_for_prompt(LATIN.IndexPrompt)
         program.send(b"100\r")
-        first = "    100      %d      %d" % (Primes(600).at(100), Primes(600).at(101))
+        primes = Primes(600)
+        first = "    100      %d      %d" % (primes.at(100), primes.at(101))
         program.wait_for_screen(lambda screen: screen.lines()[1].startswith(first), first)
         self.assertNotIn("?", "".join(program.screen.lines()))
         self.assertEqual(self.end(program), 0)
@@ -104,8 +105,8 @@ class CharsetTest(unittest.TestCase):
 
     def test_a_character_set_that_does_not_keep_ascii_is_refused(self):
         ebcdic = self.made_locale("POSIX", "EBCDIC-US")
-        for name, environment in [("with iconv", ebcdic),
-                                  ("without", dict(ebcdic, **self.without_conversions("EBCDIC-US")))]:
+        without = dict(ebcdic, **self.without_conversions("EBCDIC-US"))
+        for name, environment in [("with iconv", ebcdic), ("without iconv", without)]:
             with self.subTest(name):
                 program = self.start("primeseek", environment)
                 self.assertEqual(program.read_to_end(), 2)
