@@ -4,6 +4,8 @@
 #include <langinfo.h>  // the locale's character set
 #include <strings.h>   // strcasecmp
 
+#include <array>
+#include <cctype>  // the locale's own byte classes
 #include <clocale>
 
 #include "platform/vt/tty.h"
@@ -36,6 +38,54 @@ std::string LittleEndian(char32_t character) {
 const std::string& LocaleCharset() {
   static const std::string charset = EnvironmentCharset();
   return charset;
+}
+
+// iconv knows how to convert into the character set (its module may be missing).
+bool ConversionKnown() {
+  static const bool known = [] {
+    const iconv_t conversion = iconv_open(LocaleCharset().c_str(), kCharacters);
+    if (conversion == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv_close(conversion);
+    return true;
+  }();
+  return known;
+}
+
+// The classes and cases of each ASCII byte in the current locale.
+std::array<int, 0x80> AsciiClasses() {
+  std::array<int, 0x80> classes{};
+  for (int byte = 0; byte < 0x80; ++byte) {
+    classes[byte] = (isupper(byte) ? 1 : 0) | (islower(byte) ? 2 : 0) | (isalpha(byte) ? 4 : 0) |
+                    (isdigit(byte) ? 8 : 0) | (ispunct(byte) ? 16 : 0) | (isspace(byte) ? 32 : 0) |
+                    (isprint(byte) ? 64 : 0) | (toupper(byte) << 8) | (tolower(byte) << 16);
+  }
+  return classes;
+}
+
+// The locale's tables come with the locale and need no conversion module: a byte that
+// they class and case as the "C" locale does stands for its ASCII character. An EBCDIC
+// locale fails at the letters, a national variant of ASCII at the signs it replaces.
+bool LocaleKeepsAscii(int byte) {
+  static const std::array<bool, 0x80> kept = [] {
+    const char* current = setlocale(LC_CTYPE, nullptr);
+    const std::string previous = current != nullptr ? current : "C";
+    setlocale(LC_CTYPE, "C");
+    const std::array<int, 0x80> ascii = AsciiClasses();
+    const bool named = setlocale(LC_CTYPE, "") != nullptr;
+    const std::array<int, 0x80> classes = AsciiClasses();
+    setlocale(LC_CTYPE, previous.c_str());
+    std::array<bool, 0x80> same{};
+    for (int each = 0; each < 0x80; ++each) same[each] = !named || classes[each] == ascii[each];
+    return same;
+  }();
+  return kept[byte];
+}
+
+// Printable ASCII where iconv has no conversion for the locale's character set at all.
+std::string AsciiWithoutConversion(char32_t character) {
+  if (character < 0x20 || character > 0x7E || ConversionKnown()) return {};
+  const int byte = static_cast<int>(character);
+  return LocaleKeepsAscii(byte) ? std::string(1, static_cast<char>(byte)) : std::string();
 }
 
 }  // namespace
@@ -71,7 +121,10 @@ bool Utf8() {
 
 std::string Charset() { return LocaleCharset(); }
 
-std::string Encode(char32_t character) { return EncodeIn(LocaleCharset(), character); }
+std::string Encode(char32_t character) {
+  std::string bytes = EncodeIn(LocaleCharset(), character);
+  return bytes.empty() ? AsciiWithoutConversion(character) : bytes;
+}
 
 char32_t DecodeByte(uint8_t byte) { return DecodeByteIn(LocaleCharset(), byte); }
 

@@ -2,6 +2,10 @@
 
 // The real terminal. Besides the console's own output, which Write passes on unchanged,
 // this file sends only these sequences:
+//   first start only, before the start sequence: what the window shows is pushed into
+//   the scrollback, which the console's first clear (ESC[2J) would drop in some emulators:
+//     ESC 7 ESC[r ESC 8   the full window as scroll region, the cursor where it was
+//     LF, once for each line of the window: the lines down to the cursor's scroll off
 //   start (and again before the first write after a retake):
 //     CAN (0x18)     cancels a sequence that a stop cut short
 //     ESC[?7l        autowrap off: the console wraps by itself
@@ -9,9 +13,14 @@
 //     ESC[1;24r      scroll region lines 1 to 24: line 25 never moves
 //     ESC 8          cursor back where the program found it
 //     ESC[?25l       cursor hidden
+//     ESC]12;#c0c0c0 ESC\  a light grey cursor, which shows on the program's black
+//                    whatever the terminal's own colours (not white: xterm draws a cursor
+//                    of its background's colour in its foreground); only where the
+//                    terminal's own can be handed back (not on the Linux console, nor
+//                    on an rxvt whose COLORFGBG names no palette index for its foreground)
 //     ESC[10;800]    Linux console only: the bell at 800 Hz
 //     ESC[11;247]    Linux console only: the bell lasts 247 ms
-//   the tone, where no sound device plays it (terminal_sound.cpp), or on the Linux console:
+//   the tone, where no sound device plays it (sound.cpp), or on the Linux console:
 //     BEL (0x07)
 //   end (Restore, and the signals that end or stop the program):
 //     CAN (0x18)     cancels a sequence that the signal cut short
@@ -21,6 +30,8 @@
 //     ESC[l;cH       the cursor to line l, column c; or, to leave the cursor where it
 //                    is, ESC 7 before the region reset and ESC 8 after it
 //     ESC[?25h       cursor shown
+//     ESC]112 ESC\   the terminal's own cursor colour again, where the grey was given;
+//                    on rxvt, which takes no reset: ESC]12;n ESC\, n its foreground's index
 //     ESC[10]ESC[11] Linux console only: the bell's own pitch and length again
 //     CR LF          when the cursor stands inside a line: the shell starts at column 1
 //   a window smaller than the screen, instead of the console's output:
@@ -36,8 +47,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>   // isdigit: COLORFGBG
 #include <cerrno>   // program_invocation_short_name: the name in the window message
 #include <chrono>
+#include <cstdio>   // snprintf: the cursor colours
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -107,11 +120,54 @@ struct FixedText {
   }
 };
 
+// The cursor colour given at each take and the one handed back at each give-back; both
+// empty where the terminal's own cannot be handed back. Chosen before the handlers exist.
+char cursorColour[24] = "";
+char cursorColourBack[24] = "";
+
+// COLORFGBG ("0;default;15"): the palette index of rxvt's foreground; -1 where it names none.
+int ForegroundIndex(const char* colours) {
+  if (colours == nullptr || !isdigit(static_cast<unsigned char>(colours[0]))) return -1;
+  char* end = nullptr;
+  const long index = strtol(colours, &end, 10);
+  return (*end == ';' || *end == '\0') && index <= 15 ? static_cast<int>(index) : -1;
+}
+
+// Many terminals draw the cursor in their default foreground, which may be the program's
+// black: a light grey one shows on it. The Linux console takes no colour request (it would
+// print it). rxvt takes no reset (OSC 112), but draws the cursor in its foreground, and
+// takes a palette index as a colour.
+void ChooseCursorColours(const char* term) {
+  cursorColour[0] = cursorColourBack[0] = '\0';
+  if (linuxConsole) return;
+  if (term == nullptr || strncmp(term, "rxvt", 4) != 0) {
+    snprintf(cursorColourBack, sizeof cursorColourBack, "\x1b]112\x1b\\");
+  } else if (const int index = ForegroundIndex(getenv("COLORFGBG")); index >= 0) {
+    snprintf(cursorColourBack, sizeof cursorColourBack, "\x1b]12;%d\x1b\\", index);
+  } else {
+    return;
+  }
+  snprintf(cursorColour, sizeof cursorColour, "\x1b]12;#c0c0c0\x1b\\");
+}
+
+void AppendCursorColour(FixedText& text) { text.Append(cursorColour); }
+
+void AppendCursorColourBack(FixedText& text) { text.Append(cursorColourBack); }
+
 FixedText StartSequence() {
   FixedText text;
   text.Append("\x18\x1b[?7l\x1b" "7\x1b[1;24r\x1b" "8\x1b[?25l");
+  AppendCursorColour(text);
   if (linuxConsole) text.Append("\x1b[10;800]\x1b[11;247]");
   return text;
+}
+
+// With the whole window as scroll region, a line feed for each line of the window, from
+// the cursor's line, scrolls off the lines down to the cursor's (the command line among
+// them) and no blank line below it. Sent once, before the first clear.
+std::string ScrollbackPush() {
+  const int lines = windowLines > 0 ? windowLines.load() : kLeastLines + 1;
+  return "\x1b" "7\x1b[r\x1b" "8" + std::string(static_cast<size_t>(lines), '\n');
 }
 
 // The cursor at (line, column), or where it is for line 0; insideLine: it does not
@@ -128,6 +184,7 @@ FixedText EndSequence(int line, int column, bool insideLine) {
     text.Append("H");
   }
   text.Append("\x1b[?25h");
+  AppendCursorColourBack(text);
   if (linuxConsole) text.Append("\x1b[10]\x1b[11]");
   if (insideLine) text.Append("\r\n");
   return text;
@@ -467,6 +524,7 @@ std::string Start() {
   }
   const char* termName = getenv("TERM");
   linuxConsole = termName != nullptr && strcmp(termName, "linux") == 0;
+  ChooseCursorColours(termName);
   rawModes = RawModes(savedModes);
   NoteWindowSize();
   programThread = pthread_self();
@@ -479,6 +537,8 @@ std::string Start() {
   }
   const HoldStep step = NextHold(hold, HoldEvent::kStart, true);
   hold = step.next;
+  const std::string push = ScrollbackPush();
+  WriteAll(push.data(), push.size());
   WriteAll(StartSequence());
   return {};
 }

@@ -54,4 +54,16 @@ bool ShowsGreek(const TerminalCharset& charset, const CodePage& page) {
   return true;
 }
 
+bool ShowsAscii(const TerminalCharset& charset, const CodePage& page) {
+  for (int code = 0; code < 0x80; ++code) {
+    const char32_t glyph = page.glyphs[code];
+    const bool letterOrDigit = (glyph >= U'0' && glyph <= U'9') ||
+                               (glyph >= U'A' && glyph <= U'Z') || (glyph >= U'a' && glyph <= U'z');
+    if (letterOrDigit && charset.shown[code] != std::string(1, static_cast<char>(glyph))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace vt

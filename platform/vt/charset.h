@@ -27,4 +27,8 @@ TerminalCharset CharsetFor(const CodePage& page, const EncodeFunction& encode,
 /// True when every Greek letter of the code page shows.
 bool ShowsGreek(const TerminalCharset& charset, const CodePage& page);
 
+/// True when every ASCII letter and digit of the code page shows as its own byte, as
+/// the escape sequences around them take for granted.
+bool ShowsAscii(const TerminalCharset& charset, const CodePage& page);
+
 }  // namespace vt

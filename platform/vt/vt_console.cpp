@@ -79,6 +79,10 @@ std::string Start(const CodePage& page) {
       return "the locale's character set " + tty::Charset() +
              " cannot show Greek letters; use a UTF-8 locale, for example LANG=C.UTF-8";
     }
+    if (!vt::ShowsAscii(console.charset, page)) {
+      return "the locale's character set " + tty::Charset() +
+             " cannot show ASCII; use a UTF-8 locale, for example LANG=C.UTF-8";
+    }
     charset = &console.charset;
   }
   std::string why = tty::Start();

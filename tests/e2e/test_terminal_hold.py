@@ -2,11 +2,13 @@
 write, a window too small, the user's stty and closed descriptors, and the shell's line
 after the end. Each test drives the real program in a tmux pane or on a pseudo-terminal."""
 
+import fcntl
 import os
 import re
 import shlex
 import shutil
 import signal
+import struct
 import tempfile
 import termios
 import time
@@ -17,8 +19,11 @@ from primeseek_harness import (LATIN, ProgramInPane, PtyProgram, TableFile, Tmux
 
 SHELL_MARK = "shell$"
 CANCEL = b"\x18"
-START_SEQUENCE = CANCEL + b"\x1b[?7l\x1b7\x1b[1;24r\x1b8\x1b[?25l"
-END_SEQUENCE = re.compile(rb"\x18\x1b\[0m\x1b\[r\x1b\[\?7h\x1b\[\d+;\d+H\x1b\[\?25h(\r\n)?")
+CURSOR_COLOUR = b"\x1b]12;#c0c0c0\x1b\\"
+CURSOR_COLOUR_BACK = b"\x1b]112\x1b\\"
+START_SEQUENCE = CANCEL + b"\x1b[?7l\x1b7\x1b[1;24r\x1b8\x1b[?25l" + CURSOR_COLOUR
+END_SEQUENCE = re.compile(rb"\x18\x1b\[0m\x1b\[r\x1b\[\?7h\x1b\[\d+;\d+H\x1b\[\?25h"
+                          + re.escape(CURSOR_COLOUR_BACK) + rb"(\r\n)?")
 REPAINT_START = b"\x1b[?25l\x1b[1;24r"
 # After a retake: the start sequence, a cancel of the write that the stop cut short, the
 # repaint.
@@ -216,6 +221,68 @@ class TerminalHoldTest(unittest.TestCase):
         end = END_SEQUENCE.search(after)
         self.assertIsNotNone(end, "the end sequence, led by a cancel: %r" % after[-80:])
         self.assertEqual(after[end.end():], b"")
+
+    def test_the_cursor_colour_is_the_programs_only_while_it_holds_the_terminal(self):
+        # A terminal in black on white draws its cursor black, over the program's black.
+        # Handed back: the terminal's own (None), or on rxvt, which takes no reset, the
+        # foreground's palette index that COLORFGBG names; where none can be handed back,
+        # nothing is sent.
+        for term, colours, colour, back, ending in [
+                ("xterm-256color", "0;default;15", "#c0c0c0", None, "signal"),
+                ("xterm-256color", "", "#c0c0c0", None, "break key"),
+                ("linux", "", None, None, "break key"),
+                ("rxvt-unicode-256color", "0;default;15", "#c0c0c0", "0", "signal"),
+                ("rxvt-unicode", "12;0", "#c0c0c0", "12", "break key"),
+                ("rxvt-unicode-256color", "default;default", None, None, "break key")]:
+            with self.subTest(term=term, colours=colours, ending=ending):
+                folder = self.folder()
+                TableFile(folder)
+                program = self.enterContext(PtyProgram([program_path("primeseek")], folder,
+                                                       {"TERM": term, "COLORFGBG": colours}))
+                screen = program.screen
+                program.wait_for_menu()
+                self.assertEqual(screen.cursor_colour, colour)
+                os.kill(program.pid, signal.SIGTSTP)
+                program.read_until(lambda: process_state(program.pid) == "T", "the stop")
+                program.drain()
+                self.assertEqual(screen.cursor_colour, back, "given back at the stop")
+                stopped = len(program.out)
+                os.kill(program.pid, signal.SIGCONT)
+                program.wait_for(REPAINT_START, stopped)
+                self.assertEqual(screen.cursor_colour, colour, "taken again at the continue")
+                fcntl.ioctl(program.master, termios.TIOCSWINSZ, struct.pack("HHHH", 20, 70, 0, 0))
+                program.wait_for_screen(lambda s: s.lines()[0] == SMALL_WINDOW_MESSAGE,
+                                        "the window message")
+                if ending == "signal":
+                    os.kill(program.pid, signal.SIGTERM)
+                    self.assertEqual(program.read_to_end(), -signal.SIGTERM)
+                else:
+                    program.send(b"\x1c")  # the break key, and a key, at which the menu ends
+                    program.drain(0.1)
+                    program.send(b"\r")
+                    self.assertEqual(program.read_to_end(), 0)
+                self.assertEqual(screen.cursor_colour, back, "given back at the end")
+                if colour is None:
+                    self.assertNotIn(b"\x1b]", program.out)
+
+    def test_what_the_window_showed_before_the_start_stays_in_the_scrollback(self):
+        def menu_screen(shown):
+            folder = self.folder()
+            TableFile(folder)
+            program = self.enterContext(PtyProgram([program_path("primeseek")], folder))
+            program.screen.feed("\r\n".join(shown))  # the shell's, before the program's
+            program.wait_for_menu()
+            return program.screen
+        blank = menu_screen([])
+        for name, earlier in [("a few lines", ["earlier work 1", "earlier work 2"]),
+                              ("more than the window", ["line %d" % n for n in range(40)])]:
+            with self.subTest(name):
+                shown = earlier + ["shell$ primeseek"]
+                screen = menu_screen(shown)
+                # Every line down to the command line, and no blank line below it.
+                self.assertEqual(list(screen.scrolled), shown)
+                self.assertEqual((screen.lines(), screen.line, screen.column),
+                                 (blank.lines(), blank.line, blank.column))
 
     def test_typed_ahead_keys_are_discarded_after_a_break_with_a_resize_pending(self):
         # Not the controlling terminal: the break key and the resize come as signals.

@@ -551,11 +551,14 @@ class ProgramInPane:
 
 
 class Emulator:
-    """The part of a terminal that the programs use: cursor moves, line feeds inside the
-    scroll region, autowrap off, SGR (ignored), cursor shown or hidden, UTF-8 text."""
+    """The part of a terminal that the programs use: cursor moves, saved and restored,
+    line feeds inside the scroll region, autowrap off, SGR (ignored), cursor shown or
+    hidden, the cursor colour, UTF-8 text."""
 
-    SEQUENCE = re.compile(r"\x1b\[([?0-9;]*)([A-Za-z@`])|\x1b[^\[]|[\x00-\x1f]|[^\x00-\x1f\x1b]+")
-    CSI = re.compile(r"\x1b\[[?0-9;]*[A-Za-z@`]")
+    SEQUENCE = re.compile(r"\x1b\[([?0-9;]*)([@-~])|\x1b\]([^\x07\x1b]*)(?:\x07|\x1b\\)"
+                          r"|\x1b[^\[\]]|[\x00-\x1f]|[^\x00-\x1f\x1b]+")
+    CSI = re.compile(r"\x1b\[[?0-9;]*[@-~]")  # the Linux console's own end in "]"
+    OSC = re.compile(r"\x1b\][^\x07\x1b]*(?:\x07|\x1b\\)")
 
     def __init__(self, columns=80, lines=25):
         self.columns, self.height = columns, lines
@@ -564,6 +567,8 @@ class Emulator:
         self.top, self.bottom = 1, lines
         self.cursor_shown = True
         self.cursor_changes = 0  # every cursor shown or hidden, whether it was so before
+        self.cursor_colour = None  # None: the terminal's own
+        self.saved = (1, 1)
         self.scrolled = collections.deque(maxlen=64)  # the latest lines scrolled off the top
         self.bells = 0
         self.pending = ""
@@ -587,6 +592,8 @@ class Emulator:
     def _complete(text, pos):
         if pos + 1 >= len(text):
             return False
+        if text[pos + 1] == "]":
+            return Emulator.OSC.match(text, pos) is not None
         if text[pos + 1] != "[":
             return True
         return Emulator.CSI.match(text, pos) is not None
@@ -595,6 +602,12 @@ class Emulator:
         token = match.group(0)
         if match.group(2) is not None:
             self._csi(match.group(1), match.group(2))
+        elif match.group(3) is not None:
+            self._osc(match.group(3))
+        elif token == "\x1b7":
+            self.saved = (self.line, self.column)
+        elif token == "\x1b8":
+            self.line, self.column = self.saved
         elif token.startswith("\x1b"):
             pass
         elif token == "\r":
@@ -645,6 +658,13 @@ class Emulator:
         elif final == "K":
             row = self.cells[self.line - 1]
             row[self.column - 1:] = [" "] * (self.columns + 1 - self.column)
+
+    def _osc(self, text):
+        number, _, value = text.partition(";")
+        if number == "12":
+            self.cursor_colour = value
+        elif number == "112":
+            self.cursor_colour = None
 
     def lines(self):
         return ["".join(row).rstrip() for row in self.cells]

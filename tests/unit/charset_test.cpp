@@ -85,4 +85,36 @@ TEST(TerminalCharset, GreekShowsOnlyWhereEveryGreekLetterDoes) {
   EXPECT_FALSE(ShowsGreek(CharsetFor(CodePageFor(437), EncodeSmallGreek, none), CodePageFor(437)));
 }
 
+// ASCII but for one character, which shows as other bytes or not at all.
+struct AsciiCase {
+  const char* what;
+  char32_t changed;
+  std::string bytes;
+  bool shows;
+};
+
+TEST(TerminalCharset, AsciiShowsWhereEveryLetterAndDigitIsItsOwnByte) {
+  const AsciiCase cases[] = {
+      {"ASCII", U'\0', "", true},
+      {"a national variant without '['", U'[', "", true},
+      {"EBCDIC's 'A'", U'A', "\xC1", false},
+      {"a digit that is missing", U'7', "", false},
+      {"a small letter that is missing", U'z', "", false},
+  };
+  const auto none = [](uint8_t) { return char32_t{0}; };
+  for (const AsciiCase& test : cases) {
+    SCOPED_TRACE(test.what);
+    const auto encode = [&](char32_t character) {
+      if (character == test.changed) return test.bytes;
+      return character < 0x80 ? std::string(1, static_cast<char>(character)) : std::string();
+    };
+    for (const int page : {437, 737}) {
+      const CodePage& codePage = CodePageFor(page);
+      EXPECT_EQ(ShowsAscii(CharsetFor(codePage, encode, none), codePage), test.shows);
+    }
+  }
+  const auto noConversion = [](char32_t) { return std::string(); };
+  EXPECT_FALSE(ShowsAscii(CharsetFor(CodePageFor(437), noConversion, none), CodePageFor(437)));
+}
+
 }  // namespace
