@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace files {
+namespace platform::files {
 
 using Handle = std::intptr_t;
 inline constexpr Handle kNoFile = -1;
@@ -33,4 +33,4 @@ bool Exists(const char* path, int& error);
 /// Writes all the bytes to standard output; false on failure, with error set.
 bool WriteOutput(const char* bytes, std::size_t count, int& error);
 
-}  // namespace files
+}  // namespace platform::files

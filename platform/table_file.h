@@ -3,7 +3,7 @@
 // chosen at link time. Failures come back as the error numbers of the fatal report.
 #include <cstdint>
 
-namespace tablefile {
+namespace platform::tablefile {
 
 using Handle = std::intptr_t;
 inline constexpr Handle kNoFile = -1;
@@ -34,4 +34,4 @@ bool ReadAt(Handle file, std::int64_t offset, std::uint8_t* bytes, int count, in
 
 void Close(Handle file);
 
-}  // namespace tablefile
+}  // namespace platform::tablefile

@@ -12,7 +12,7 @@ namespace {
 // Sets the bounds of the table just opened from its length and its last record.
 void MeasureTable(Table& table) {
   int error = 0;
-  const std::int64_t length = tablefile::Length(table.file, error);
+  const std::int64_t length = platform::tablefile::Length(table.file, error);
   if (length < 0) FatalError(error, kAtTableOpen);
   // A trailing partial record is ignored, so the search and the walk see whole records only.
   const std::int64_t records = length / kRecordBytes;
@@ -30,35 +30,35 @@ void MeasureTable(Table& table) {
 void OpenTable(Table& table, const char* path) {
   // Opened for reading and writing and created empty when missing; nothing is ever written.
   int error = 0;
-  table.file = tablefile::Open(path, error);
-  if (table.file == tablefile::kNoFile) FatalError(error, kAtTableOpen);
+  table.file = platform::tablefile::Open(path, error);
+  if (table.file == platform::tablefile::kNoFile) FatalError(error, kAtTableOpen);
   MeasureTable(table);
 }
 
 void OpenTableForReading(Table& table, const char* path) {
   int error = 0;
-  table.file = tablefile::OpenForReading(path, error);
-  if (table.file == tablefile::kNoFile) FatalError(error, kAtTableOpen);
+  table.file = platform::tablefile::OpenForReading(path, error);
+  if (table.file == platform::tablefile::kNoFile) FatalError(error, kAtTableOpen);
   MeasureTable(table);
 }
 
 bool OpenInstalledTable(Table& table) {
   int error = 0;
-  table.file = tablefile::OpenInstalled(kTableFileName, error);
-  if (table.file == tablefile::kNoFile && error == 0) return false;
-  if (table.file == tablefile::kNoFile) FatalError(error, kAtTableOpen);
+  table.file = platform::tablefile::OpenInstalled(kTableFileName, error);
+  if (table.file == platform::tablefile::kNoFile && error == 0) return false;
+  if (table.file == platform::tablefile::kNoFile) FatalError(error, kAtTableOpen);
   MeasureTable(table);
   return true;
 }
 
 void OpenTable(Table& table) {
-  if (tablefile::Absent(kTableFileName) && OpenInstalledTable(table)) return;
+  if (platform::tablefile::Absent(kTableFileName) && OpenInstalledTable(table)) return;
   OpenTable(table, kTableFileName);
 }
 
 void CloseTable(Table& table) {
-  tablefile::Close(table.file);
-  table.file = tablefile::kNoFile;
+  platform::tablefile::Close(table.file);
+  table.file = platform::tablefile::kNoFile;
 }
 
 void ReadRecord(Table& table, float r) {
@@ -68,7 +68,7 @@ void ReadRecord(Table& table, float r) {
   uint8_t bytes[kRecordBytes] = {};
   const auto offset = static_cast<std::int64_t>(whole - 1) * kRecordBytes;
   int error = 0;
-  if (!tablefile::ReadAt(table.file, offset, bytes, kRecordBytes, error)) {
+  if (!platform::tablefile::ReadAt(table.file, offset, bytes, kRecordBytes, error)) {
     FatalError(error, kAtRecordRead);
   }
   ++table.recordReads;

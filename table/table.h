@@ -24,7 +24,7 @@ struct TableRecord {
 
 /// The table object: the open file, its bounds, the one held record and the cursor.
 struct Table {
-  tablefile::Handle file = tablefile::kNoFile;
+  platform::tablefile::Handle file = platform::tablefile::kNoFile;
   float RecordCount = 0;
   float LargestIndex = 0;
   double LargestPrime = 0;

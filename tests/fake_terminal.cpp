@@ -117,7 +117,7 @@ int RestoreColumn() { return Fake().restoreColumn; }
 
 }  // namespace fake
 
-namespace tty {
+namespace vt::tty {
 
 std::string Start() { return ""; }
 bool Utf8() { return TheCharset().name.empty(); }
@@ -179,7 +179,7 @@ void Restore(int line, int column) {
 
 void Exit(int status) { throw fake::ProgramEnded{status}; }
 
-}  // namespace tty
+}  // namespace vt::tty
 
 namespace platform {
 

@@ -7,7 +7,7 @@
 
 namespace fake {
 
-/// Thrown by tty::Exit: the program ended.
+/// Thrown by vt::tty::Exit: the program ended.
 struct ProgramEnded {
   int status;
 };

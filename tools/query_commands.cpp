@@ -126,7 +126,7 @@ int InRange(const Command& command, const Request& request, size_t i, uint32_t l
 // its report.
 bool OpenNamed(const Command& command, const char* path, Table& table) {
   int error = 0;
-  if (!files::Exists(path, error)) {
+  if (!platform::files::Exists(path, error)) {
     std::fprintf(stderr, "primetable %s: cannot open %s: %s\n", command.name, path,
                  std::strerror(error));
     return false;
@@ -139,7 +139,7 @@ bool OpenNamed(const Command& command, const char* path, Table& table) {
 // when there is one, else the table installed with the tool.
 bool OpenForQuery(const Command& command, const Request& request, Table& table) {
   if (!request.path.empty()) return OpenNamed(command, request.path.c_str(), table);
-  if (tablefile::Absent(kTableFileName) && OpenInstalledTable(table)) return true;
+  if (platform::tablefile::Absent(kTableFileName) && OpenInstalledTable(table)) return true;
   return OpenNamed(command, kTableFileName, table);
 }
 

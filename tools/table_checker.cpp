@@ -119,7 +119,7 @@ CheckResult CheckTable(const std::vector<uint8_t>& bytes) {
 namespace {
 
 // Feeds the records of an open regular file of the given length to the check.
-FileCheck CheckRecords(files::Handle file, uint64_t length) {
+FileCheck CheckRecords(platform::files::Handle file, uint64_t length) {
   FileCheck checked;
   TableCheck check = StartCheck(length);
   std::vector<uint8_t> buffer(kRecordsPerRead * kRecordBytes);
@@ -127,7 +127,7 @@ FileCheck CheckRecords(files::Handle file, uint64_t length) {
   while (left > 0 && check.result.violation == Violation::kNone) {
     const size_t records = std::min<size_t>(left, kRecordsPerRead);
     int error = 0;
-    const int64_t got = files::ReadFully(file, buffer.data(), records * kRecordBytes, error);
+    const int64_t got = platform::files::ReadFully(file, buffer.data(), records * kRecordBytes, error);
     if (got != static_cast<int64_t>(records * kRecordBytes)) {
       checked.refused = FileRefusal::kCannotRead;
       checked.error = got < 0 ? error : EIO;  // a file cut short while it is read
@@ -146,18 +146,18 @@ FileCheck CheckRecords(files::Handle file, uint64_t length) {
 
 FileCheck CheckTableFile(const char* path) {
   int error = 0;
-  const files::Handle file = files::OpenToRead(path, error);
-  if (file == files::kNoFile) return {FileRefusal::kCannotOpen, error, {}};
-  files::Status status;
+  const platform::files::Handle file = platform::files::OpenToRead(path, error);
+  if (file == platform::files::kNoFile) return {FileRefusal::kCannotOpen, error, {}};
+  platform::files::Status status;
   FileCheck checked;
-  if (!files::StatusOf(file, status, error)) {
+  if (!platform::files::StatusOf(file, status, error)) {
     checked = {FileRefusal::kCannotRead, error, {}};
   } else if (!status.regular) {
     checked = {FileRefusal::kNotRegular, 0, {}};
   } else {
     checked = CheckRecords(file, static_cast<uint64_t>(status.length));
   }
-  files::Close(file);
+  platform::files::Close(file);
   return checked;
 }
 

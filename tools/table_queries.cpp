@@ -48,7 +48,7 @@ void AppendText(OutputBuffer& out, std::string_view text) {
 }
 
 bool Flush(OutputBuffer& out) {
-  if (!out.failed && !files::WriteOutput(out.bytes.data(), out.used, out.error)) out.failed = true;
+  if (!out.failed && !platform::files::WriteOutput(out.bytes.data(), out.used, out.error)) out.failed = true;
   out.used = 0;
   return !out.failed;
 }

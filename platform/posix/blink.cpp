@@ -4,6 +4,7 @@
 
 #include "platform/vt/tty.h"
 
+namespace posix {
 namespace {
 
 // Both draw blinking text steadily on purpose.
@@ -29,11 +30,13 @@ bool TerminalBlinks(std::string_view termName, bool (*isSet)(const char* variabl
   return true;
 }
 
-namespace tty {
+}  // namespace posix
+
+namespace vt::tty {
 
 bool Blinks() {
   const char* termName = std::getenv("TERM");
-  return TerminalBlinks(termName != nullptr ? termName : "", VariableSet);
+  return posix::TerminalBlinks(termName != nullptr ? termName : "", posix::VariableSet);
 }
 
-}  // namespace tty
+}  // namespace vt::tty

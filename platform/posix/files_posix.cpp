@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace files {
+namespace platform::files {
 
 Handle OpenToRead(const char* path, int& error) {
   // Without O_NONBLOCK the open of a FIFO would wait for a writer.
@@ -63,4 +63,4 @@ bool WriteOutput(const char* bytes, std::size_t count, int& error) {
   return true;
 }
 
-}  // namespace files
+}  // namespace platform::files

@@ -10,6 +10,7 @@
 
 #include "platform/vt/tty.h"
 
+namespace posix {
 namespace {
 
 // UTF-32, least significant byte first, without a byte order mark.
@@ -112,20 +113,22 @@ char32_t DecodeByteIn(const std::string& charset, uint8_t byte) {
   return point;
 }
 
-namespace tty {
+}  // namespace posix
+
+namespace vt::tty {
 
 bool Utf8() {
-  const std::string& charset = LocaleCharset();
+  const std::string& charset = posix::LocaleCharset();
   return strcasecmp(charset.c_str(), "UTF-8") == 0 || strcasecmp(charset.c_str(), "UTF8") == 0;
 }
 
-std::string Charset() { return LocaleCharset(); }
+std::string Charset() { return posix::LocaleCharset(); }
 
 std::string Encode(char32_t character) {
-  std::string bytes = EncodeIn(LocaleCharset(), character);
-  return bytes.empty() ? AsciiWithoutConversion(character) : bytes;
+  std::string bytes = posix::EncodeIn(posix::LocaleCharset(), character);
+  return bytes.empty() ? posix::AsciiWithoutConversion(character) : bytes;
 }
 
-char32_t DecodeByte(uint8_t byte) { return DecodeByteIn(LocaleCharset(), byte); }
+char32_t DecodeByte(uint8_t byte) { return posix::DecodeByteIn(posix::LocaleCharset(), byte); }
 
-}  // namespace tty
+}  // namespace vt::tty

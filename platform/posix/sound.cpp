@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+namespace posix {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -354,3 +355,5 @@ void SoundIdle() {
   const Clock::time_point limit = Clock::now() + kLatency + kPaceSlack + kAnswerGrace;
   if (Hand(Job::kClose, limit, side.soundEnd) == Outcome::kNoAnswer) side.bellOnly = true;
 }
+
+}  // namespace posix

@@ -1,4 +1,6 @@
 #pragma once
+
+namespace posix {
 // The tone on the sound device (ALSA's default PCM), loaded when the first tone sounds.
 // Part of the POSIX platform; called on the tone thread only. The library's calls run on a
 // thread of their own, which the tone thread waits for only within the tone's time.
@@ -12,3 +14,5 @@ bool SoundTone();
 /// No tone follows: returns when the last one has sounded, and closes the device (a close
 /// that does not return in time gives the device up, as a tone would).
 void SoundIdle();
+
+}  // namespace posix

@@ -10,7 +10,7 @@
 #include "errors/errors.h"
 #include "platform/table_file.h"
 
-namespace tablefile {
+namespace platform::tablefile {
 
 int ErrorForErrno(int errnoValue, bool fileExisted) {
   switch (errnoValue) {
@@ -117,4 +117,4 @@ void Close(Handle file) {
   if (file != kNoFile) close(static_cast<int>(file));
 }
 
-}  // namespace tablefile
+}  // namespace platform::tablefile

@@ -1,9 +1,9 @@
 #pragma once
 // The POSIX table file: how the system's refusals map onto the fatal report's error numbers.
 
-namespace tablefile {
+namespace platform::tablefile {
 
 /// The error number for a failed open or read, from errno and whether the file existed.
 int ErrorForErrno(int errnoValue, bool fileExisted);
 
-}  // namespace tablefile
+}  // namespace platform::tablefile

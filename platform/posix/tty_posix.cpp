@@ -432,8 +432,8 @@ int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
 
 // One ppoll with the wake-up signals unblocked; kSignal when one of them came or when
 // a flag that wakes the wait is already set.
-tty::Wake PollInput(int timeoutMs, bool wakeOnBreak, const sigset_t* unblocked) {
-  using tty::Wake;
+vt::tty::Wake PollInput(int timeoutMs, bool wakeOnBreak, const sigset_t* unblocked) {
+  using vt::tty::Wake;
   if ((wakeOnBreak && breakPending) || resizePending) return Wake::kSignal;
   pollfd input{STDIN_FILENO, POLLIN, 0};
   const timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
@@ -511,7 +511,7 @@ sigset_t AllSignals() {
 
 }  // namespace
 
-namespace tty {
+namespace vt::tty {
 
 std::string Start() {
   OpenStandardDescriptors();
@@ -608,7 +608,7 @@ bool BreakPending() { return breakPending; }
 
 bool TakeBreak() { return TakeFlag(breakPending); }
 
-}  // namespace tty
+}  // namespace vt::tty
 
 // The tone queue's player, on this platform.
 namespace platform {
@@ -633,16 +633,16 @@ void PlayTone() {
   // Once the terminal is gone, the user is: the tones still queued end at once.
   if (terminalGone) return;
   // The Linux console's bell is set to the tone's pitch and length.
-  if (!linuxConsole && SoundTone()) return;
+  if (!linuxConsole && posix::SoundTone()) return;
   if (!RingBell()) return;
   std::this_thread::sleep_for(kToneLength);
 }
 
-void ToneIdle() { SoundIdle(); }
+void ToneIdle() { posix::SoundIdle(); }
 
 }  // namespace platform
 
-namespace tty {
+namespace vt::tty {
 
 void NoteCursor(int line, int column) {
   // Read only at the end and by the signal paths, never to order anything else: every
@@ -671,4 +671,4 @@ void Restore(int line, int column) {
 
 [[noreturn]] void Exit(int status) { _exit(status); }
 
-}  // namespace tty
+}  // namespace vt::tty

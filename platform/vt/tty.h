@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace tty {
+namespace vt::tty {
 
 /// Takes the terminal: raw mode, signal handlers, autowrap off, scroll region 1-24,
 /// cursor hidden. Returns an empty string, or a one-line reason why it cannot start.
@@ -68,4 +68,4 @@ void Restore(int line, int column);
 /// Ends the process. The fake of the tests throws instead.
 [[noreturn]] void Exit(int status);
 
-}  // namespace tty
+}  // namespace vt::tty

@@ -30,14 +30,14 @@ TerminalConsole& State() {
 // cursor on the line below it, as the scroll would have.
 void NoteOutputPosition(const ScreenUpdate& update) {
   if (update.scrollPending) {
-    tty::NoteCursor(kLines, 1);
+    vt::tty::NoteCursor(kLines, 1);
   } else {
-    tty::NoteCursor(update.cursorLine, update.cursorColumn);
+    vt::tty::NoteCursor(update.cursorLine, update.cursorColumn);
   }
 }
 
 void ReadTerminal(TerminalConsole& console) {
-  const std::string bytes = tty::ReadInput();
+  const std::string bytes = vt::tty::ReadInput();
   if (bytes.empty()) {
     console.closed = true;
     return;
@@ -48,7 +48,7 @@ void ReadTerminal(TerminalConsole& console) {
 // Takes what the terminal holds without waiting.
 void Poll(TerminalConsole& console) {
   if (console.reader.keys.empty() && !console.closed &&
-      tty::WaitInput(0, false) == tty::Wake::kInput) {
+      vt::tty::WaitInput(0, false) == vt::tty::Wake::kInput) {
     ReadTerminal(console);
   }
   if (console.reader.keys.empty() && vt::QuietTimeLeftMs(console.reader, vt::Clock::now()) == 0) {
@@ -70,27 +70,27 @@ Input Queued(TerminalConsole& console) {
 std::string Start(const CodePage& page) {
   TerminalConsole& console = State();
   console = TerminalConsole{};
-  const bool utf8 = tty::Utf8();
+  const bool utf8 = vt::tty::Utf8();
   const vt::TerminalCharset* charset = nullptr;
   if (!utf8) {
-    console.charset = vt::CharsetFor(page, tty::Encode, tty::DecodeByte);
+    console.charset = vt::CharsetFor(page, vt::tty::Encode, vt::tty::DecodeByte);
     // The Greek texts are the program; shown as '?' they would say nothing.
     if (page.number == kGreekCodePage && !vt::ShowsGreek(console.charset, page)) {
-      return "the locale's character set " + tty::Charset() +
+      return "the locale's character set " + vt::tty::Charset() +
              " cannot show Greek letters; use a UTF-8 locale, for example LANG=C.UTF-8";
     }
     if (!vt::ShowsAscii(console.charset, page)) {
-      return "the locale's character set " + tty::Charset() +
+      return "the locale's character set " + vt::tty::Charset() +
              " cannot show ASCII; use a UTF-8 locale, for example LANG=C.UTF-8";
     }
     charset = &console.charset;
   }
-  std::string why = tty::Start();
+  std::string why = vt::tty::Start();
   if (!why.empty()) return why;
   console.renderer.codePage = &page;
   console.renderer.utf8 = utf8;
   console.renderer.charset = charset;
-  console.renderer.blinks = tty::Blinks();
+  console.renderer.blinks = vt::tty::Blinks();
   console.reader.page = &page;
   console.reader.utf8 = utf8;
   console.reader.charset = charset;
@@ -99,7 +99,7 @@ std::string Start(const CodePage& page) {
 
 // After a resize or a retake nothing shown is trusted: the whole screen is drawn again.
 std::string_view Rendered(TerminalConsole& console, const ScreenUpdate& update) {
-  if (!tty::TakeResize()) return vt::Render(console.renderer, update);
+  if (!vt::tty::TakeResize()) return vt::Render(console.renderer, update);
   ScreenUpdate redrawn = update;
   redrawn.redraw = true;
   return vt::Render(console.renderer, redrawn);
@@ -109,7 +109,7 @@ void Draw(const ScreenUpdate& update) {
   TerminalConsole& console = State();
   if (update.redraw && !console.renderer.known) return;
   const std::string_view bytes = Rendered(console, update);
-  if (!bytes.empty()) tty::Write(bytes);
+  if (!bytes.empty()) vt::tty::Write(bytes);
   NoteOutputPosition(update);
 }
 
@@ -124,18 +124,18 @@ Input NextInput(bool wait, bool wakeOnBreak) {
       vt::FinishPending(console.reader);
       continue;
     }
-    switch (tty::WaitInput(quietTimeLeft, wakeOnBreak)) {
-      case tty::Wake::kInput:
+    switch (vt::tty::WaitInput(quietTimeLeft, wakeOnBreak)) {
+      case vt::tty::Wake::kInput:
         ReadTerminal(console);
         break;
-      case tty::Wake::kTimeout:
+      case vt::tty::Wake::kTimeout:
         vt::FinishPending(console.reader);
         break;
-      case tty::Wake::kSignal:
-        if (tty::TakeResize()) return {InputEvent::kResize, {}};
-        if (wakeOnBreak && tty::BreakPending()) return {InputEvent::kBreak, {}};
+      case vt::tty::Wake::kSignal:
+        if (vt::tty::TakeResize()) return {InputEvent::kResize, {}};
+        if (wakeOnBreak && vt::tty::BreakPending()) return {InputEvent::kBreak, {}};
         break;
-      case tty::Wake::kClosed:
+      case vt::tty::Wake::kClosed:
         console.closed = true;
         break;
     }
@@ -144,16 +144,16 @@ Input NextInput(bool wait, bool wakeOnBreak) {
 }
 
 void DiscardInput() {
-  tty::DiscardInput();
+  vt::tty::DiscardInput();
   vt::DiscardKeys(State().reader);
 }
 
-bool BreakPending() { return tty::BreakPending(); }
+bool BreakPending() { return vt::tty::BreakPending(); }
 
-bool TakeBreak() { return tty::TakeBreak(); }
+bool TakeBreak() { return vt::tty::TakeBreak(); }
 
-void Restore(int line, int column) { tty::Restore(line, column); }
+void Restore(int line, int column) { vt::tty::Restore(line, column); }
 
-void Exit(int status) { tty::Exit(status); }
+void Exit(int status) { vt::tty::Exit(status); }
 
 }  // namespace platform

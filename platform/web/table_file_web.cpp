@@ -28,7 +28,7 @@ int ErrorForFailure(int failure) {
 
 }  // namespace
 
-namespace tablefile {
+namespace platform::tablefile {
 
 Handle Open(const char* path, int& error) {
   const int handle = web_table_open(path);
@@ -65,4 +65,4 @@ void Close(Handle file) {
   if (file != kNoFile) web_table_close(static_cast<int>(file));
 }
 
-}  // namespace tablefile
+}  // namespace platform::tablefile

@@ -25,7 +25,7 @@
 #include "codepage/utf8.h"
 
 extern "C" {
-// terminal_web.js. The wake codes are those of tty::Wake, in its order.
+// terminal_web.js. The wake codes are those of vt::tty::Wake, in its order.
 void web_write(const char* bytes, std::size_t length);
 std::size_t web_input_waiting();
 std::size_t web_take_input(char* bytes, std::size_t capacity);
@@ -44,7 +44,7 @@ void WriteText(std::string_view bytes) { web_write(bytes.data(), bytes.size()); 
 
 }  // namespace
 
-namespace tty {
+namespace vt::tty {
 
 std::string Start() {
   WriteText("\x18\x1b[?7l\x1b" "7\x1b[1;24r\x1b" "8\x1b[?25l");
@@ -107,4 +107,4 @@ void Restore(int line, int column) {
   for (;;) web_end(status);
 }
 
-}  // namespace tty
+}  // namespace vt::tty

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace files {
+namespace platform::files {
 
 Handle OpenToRead(const char* path, int& error) {
   // Binary, or the runtime would end the file at its first byte 26 and drop carriage returns.
@@ -63,4 +63,4 @@ bool WriteOutput(const char* bytes, std::size_t count, int& error) {
   return true;
 }
 
-}  // namespace files
+}  // namespace platform::files

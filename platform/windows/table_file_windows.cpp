@@ -7,7 +7,7 @@
 #include "errors/errors.h"
 #include "platform/windows/table_file_windows.h"
 
-namespace tablefile {
+namespace platform::tablefile {
 namespace {
 
 std::wstring Wide(const char* path) {
@@ -137,4 +137,4 @@ void Close(Handle file) {
   if (file != kNoFile) CloseHandle(HandleOf(file));
 }
 
-}  // namespace tablefile
+}  // namespace platform::tablefile

@@ -84,7 +84,7 @@ TableFile Describe(const uint8_t* data, size_t size) {
 }  // namespace
 
 // The table file seam over theFile.
-namespace tablefile {
+namespace platform::tablefile {
 
 Handle Open(const char*, int&) { return 1; }
 
@@ -102,7 +102,7 @@ bool ReadAt(Handle, std::int64_t offset, std::uint8_t* bytes, int count, int&) {
 
 void Close(Handle) {}
 
-}  // namespace tablefile
+}  // namespace platform::tablefile
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   theFile = Describe(data, size);

@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+using namespace posix;
+
 namespace {
 
 std::set<std::string> variables;  // the environment of the case

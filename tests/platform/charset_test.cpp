@@ -9,6 +9,8 @@
 
 #include "codepage/codepage.h"
 
+using namespace posix;
+
 namespace {
 
 struct EncodeCase {

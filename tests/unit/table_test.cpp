@@ -270,7 +270,7 @@ TEST_F(TableTest, ARefusedReadFailsAtTheRecordRead) {
   OpenedTable opened(Write(RecordBytes(10, 29)));
   int pipeEnds[2];
   ASSERT_EQ(pipe(pipeEnds), 0);
-  const tablefile::Handle tableFile = opened.table.file;
+  const platform::tablefile::Handle tableFile = opened.table.file;
   opened.table.file = pipeEnds[0];  // a pipe cannot be read at an offset
   EXPECT_THROW(ReadRecord(opened.table, 1), fake::ProgramEnded);
   EXPECT_EQ(ReportRow(), "Error 51  at pgm-ctr: 120");
@@ -321,7 +321,7 @@ TEST(ErrorForErrno, SystemRefusalsMapOntoTheReportNumbers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.errnoValue);
-    EXPECT_EQ(tablefile::ErrorForErrno(c.errnoValue, c.existed), c.error);
+    EXPECT_EQ(platform::tablefile::ErrorForErrno(c.errnoValue, c.existed), c.error);
   }
 }
 
@@ -340,7 +340,7 @@ TEST(TableFilePosix, AbsentOnlyWhereNothingOfThatNameIs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(tablefile::Absent(folder.File(c.name).c_str()), c.absent);
+    EXPECT_EQ(platform::tablefile::Absent(folder.File(c.name).c_str()), c.absent);
   }
 }
 
@@ -348,11 +348,11 @@ TEST(TableFilePosix, OpenForReadingOpensReadOnlyAndCreatesNothing) {
   ScratchFolder folder;
   WriteBytes(folder.File("PR.999"), {1, 2, 3});
   int error = 0;
-  const tablefile::Handle file = tablefile::OpenForReading(folder.File("PR.999").c_str(), error);
-  ASSERT_NE(file, tablefile::kNoFile);
+  const platform::tablefile::Handle file = platform::tablefile::OpenForReading(folder.File("PR.999").c_str(), error);
+  ASSERT_NE(file, platform::tablefile::kNoFile);
   EXPECT_EQ(fcntl(static_cast<int>(file), F_GETFL) & O_ACCMODE, O_RDONLY);
-  EXPECT_EQ(tablefile::Length(file, error), 3);
-  tablefile::Close(file);
+  EXPECT_EQ(platform::tablefile::Length(file, error), 3);
+  platform::tablefile::Close(file);
   struct Case {
     const char* name;
     int error;
@@ -364,10 +364,10 @@ TEST(TableFilePosix, OpenForReadingOpensReadOnlyAndCreatesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     error = 0;
-    const tablefile::Handle opened = tablefile::OpenForReading(folder.File(c.name).c_str(), error);
-    EXPECT_EQ(opened == tablefile::kNoFile, c.error != 0);
+    const platform::tablefile::Handle opened = platform::tablefile::OpenForReading(folder.File(c.name).c_str(), error);
+    EXPECT_EQ(opened == platform::tablefile::kNoFile, c.error != 0);
     EXPECT_EQ(error, c.error);
-    tablefile::Close(opened);
+    platform::tablefile::Close(opened);
   }
   EXPECT_FALSE(std::filesystem::exists(folder.File("missing")));
 }
@@ -375,7 +375,7 @@ TEST(TableFilePosix, OpenForReadingOpensReadOnlyAndCreatesNothing) {
 // The tests run from the build tree, which holds no ../share/primeseek beside them.
 TEST(TableFilePosix, ABuildTreeHasNoInstalledTable) {
   int error = -1;
-  EXPECT_EQ(tablefile::OpenInstalled(kTableFileName, error), tablefile::kNoFile);
+  EXPECT_EQ(platform::tablefile::OpenInstalled(kTableFileName, error), platform::tablefile::kNoFile);
   EXPECT_EQ(error, 0);
 }
 

@@ -39,7 +39,7 @@ TEST(ErrorForWindowsError, TheReportsErrorNumbers) {
   };
   for (const MappingCase& c : cases) {
     SCOPED_TRACE("code " + std::to_string(c.code) + (c.existed ? " existing" : " missing"));
-    EXPECT_EQ(tablefile::ErrorForWindowsError(c.code, c.existed), c.error);
+    EXPECT_EQ(platform::tablefile::ErrorForWindowsError(c.code, c.existed), c.error);
   }
 }
 
@@ -67,10 +67,10 @@ struct TableFolder {
 TEST(TableFileWindows, AMissingFileIsCreatedEmpty) {
   TableFolder tables;
   int error = 0;
-  const tablefile::Handle file = tablefile::Open(tables.Narrow("PR.999").c_str(), error);
-  ASSERT_NE(file, tablefile::kNoFile) << error;
-  EXPECT_EQ(tablefile::Length(file, error), 0);
-  tablefile::Close(file);
+  const platform::tablefile::Handle file = platform::tablefile::Open(tables.Narrow("PR.999").c_str(), error);
+  ASSERT_NE(file, platform::tablefile::kNoFile) << error;
+  EXPECT_EQ(platform::tablefile::Length(file, error), 0);
+  platform::tablefile::Close(file);
   EXPECT_TRUE(std::filesystem::exists(tables.folder / "PR.999"));
 }
 
@@ -78,9 +78,9 @@ TEST(TableFileWindows, ReadsRecordsAtTheirOffsetsAndLeavesBytesBeyondTheEnd) {
   TableFolder tables;
   tables.Fill("PR.999", 600);
   int error = 0;
-  const tablefile::Handle file = tablefile::Open(tables.Narrow("PR.999").c_str(), error);
-  ASSERT_NE(file, tablefile::kNoFile);
-  EXPECT_EQ(tablefile::Length(file, error), 600);
+  const platform::tablefile::Handle file = platform::tablefile::Open(tables.Narrow("PR.999").c_str(), error);
+  ASSERT_NE(file, platform::tablefile::kNoFile);
+  EXPECT_EQ(platform::tablefile::Length(file, error), 600);
   struct ReadCase {
     std::int64_t offset;
     int expectedRead;
@@ -89,25 +89,25 @@ TEST(TableFileWindows, ReadsRecordsAtTheirOffsetsAndLeavesBytesBeyondTheEnd) {
                            ReadCase{600, 0}, ReadCase{1 << 20, 0}}) {
     SCOPED_TRACE(c.offset);
     std::vector<std::uint8_t> bytes(256, 0xEE);
-    ASSERT_TRUE(tablefile::ReadAt(file, c.offset, bytes.data(), 256, error));
+    ASSERT_TRUE(platform::tablefile::ReadAt(file, c.offset, bytes.data(), 256, error));
     for (int i = 0; i < 256; ++i) {
       const int expected = i < c.expectedRead ? static_cast<int>((c.offset + i) % 251) : 0xEE;
       ASSERT_EQ(bytes[i], expected) << "byte " << i;
     }
   }
-  tablefile::Close(file);
+  platform::tablefile::Close(file);
 }
 
 TEST(TableFileWindows, TwoProgramsHoldTheSameTableAtOnce) {
   TableFolder tables;
   tables.Fill("PR.999", 256);
   int error = 0;
-  const tablefile::Handle first = tablefile::Open(tables.Narrow("PR.999").c_str(), error);
-  const tablefile::Handle second = tablefile::Open(tables.Narrow("PR.999").c_str(), error);
-  EXPECT_NE(first, tablefile::kNoFile);
-  EXPECT_NE(second, tablefile::kNoFile) << "error " << error;
-  tablefile::Close(first);
-  tablefile::Close(second);
+  const platform::tablefile::Handle first = platform::tablefile::Open(tables.Narrow("PR.999").c_str(), error);
+  const platform::tablefile::Handle second = platform::tablefile::Open(tables.Narrow("PR.999").c_str(), error);
+  EXPECT_NE(first, platform::tablefile::kNoFile);
+  EXPECT_NE(second, platform::tablefile::kNoFile) << "error " << error;
+  platform::tablefile::Close(first);
+  platform::tablefile::Close(second);
 }
 
 TEST(TableFileWindows, RefusalsGiveTheirErrorNumbers) {
@@ -132,7 +132,7 @@ TEST(TableFileWindows, RefusalsGiveTheirErrorNumbers) {
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(c.what);
     int error = 0;
-    EXPECT_EQ(tablefile::Open(c.path.c_str(), error), tablefile::kNoFile);
+    EXPECT_EQ(platform::tablefile::Open(c.path.c_str(), error), platform::tablefile::kNoFile);
     EXPECT_EQ(error, c.error);
   }
   CloseHandle(held);
@@ -143,10 +143,10 @@ TEST(TableFileWindows, OpenForReadingTakesAReadOnlyTableAndCreatesNothing) {
   const char* readOnly = std::getenv("PRIMESEEK_READ_ONLY_TABLE");
   ASSERT_NE(readOnly, nullptr) << "the read-only table comes from the CTest fixture";
   int error = 0;
-  const tablefile::Handle file = tablefile::OpenForReading(readOnly, error);
-  ASSERT_NE(file, tablefile::kNoFile) << "error " << error;
-  EXPECT_EQ(tablefile::Length(file, error), 5);
-  tablefile::Close(file);
+  const platform::tablefile::Handle file = platform::tablefile::OpenForReading(readOnly, error);
+  ASSERT_NE(file, platform::tablefile::kNoFile) << "error " << error;
+  EXPECT_EQ(platform::tablefile::Length(file, error), 5);
+  platform::tablefile::Close(file);
   TableFolder tables;
   std::filesystem::create_directories(tables.folder / "folder.999");
   struct OpenCase {
@@ -156,7 +156,7 @@ TEST(TableFileWindows, OpenForReadingTakesAReadOnlyTableAndCreatesNothing) {
   for (const OpenCase c : {OpenCase{"PR.999", 51}, OpenCase{"folder.999", 75}}) {
     SCOPED_TRACE(c.name);
     error = 0;
-    EXPECT_EQ(tablefile::OpenForReading(tables.Narrow(c.name).c_str(), error), tablefile::kNoFile);
+    EXPECT_EQ(platform::tablefile::OpenForReading(tables.Narrow(c.name).c_str(), error), platform::tablefile::kNoFile);
     EXPECT_EQ(error, c.error);
   }
   EXPECT_FALSE(std::filesystem::exists(tables.folder / "PR.999"));
@@ -174,23 +174,23 @@ TEST(TableFileWindows, AbsentOnlyWhereNothingOfThatNameIs) {
                         {"missing\\PR.999", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(tablefile::Absent(tables.Narrow(c.name).c_str()), c.absent);
+    EXPECT_EQ(platform::tablefile::Absent(tables.Narrow(c.name).c_str()), c.absent);
   }
 }
 
 // The test program's folder in the build tree holds no PR.999.
 TEST(TableFileWindows, NoTableBesideTheProgramIsNoInstalledTable) {
   int error = -1;
-  EXPECT_EQ(tablefile::OpenInstalled("PR.999", error), tablefile::kNoFile);
+  EXPECT_EQ(platform::tablefile::OpenInstalled("PR.999", error), platform::tablefile::kNoFile);
   EXPECT_EQ(error, 0);
 }
 
 TEST(TableFileWindows, AClosedHandleFailsToRead) {
   int error = 0;
   std::uint8_t bytes[256];
-  EXPECT_FALSE(tablefile::ReadAt(tablefile::Handle{0x7ff0}, 0, bytes, 256, error));
+  EXPECT_FALSE(platform::tablefile::ReadAt(platform::tablefile::Handle{0x7ff0}, 0, bytes, 256, error));
   EXPECT_EQ(error, 51);
-  EXPECT_EQ(tablefile::Length(tablefile::Handle{0x7ff0}, error), -1);
+  EXPECT_EQ(platform::tablefile::Length(platform::tablefile::Handle{0x7ff0}, error), -1);
   EXPECT_EQ(error, 51);
 }
 
