@@ -1,6 +1,7 @@
 // The in-memory terminal of the tests: input comes from queued chunks, output is kept.
 #include "tests/fake_terminal.h"
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -27,6 +28,7 @@ struct FakeTerminal {
 struct FakeCharset {
   std::string name;
   std::map<char32_t, uint8_t> upper;
+  std::array<char32_t, 256> typed{};  // the character of each byte, 0 for none
 };
 
 FakeCharset& TheCharset() {
@@ -81,7 +83,10 @@ void Reset() {
 }
 
 void UseCharset(std::string_view name, const std::map<char32_t, uint8_t>& upper) {
-  TheCharset() = FakeCharset{std::string(name), upper};
+  TheCharset() = FakeCharset{std::string(name), upper, {}};
+  for (const auto& [character, code] : upper) {
+    if (TheCharset().typed[code] == 0) TheCharset().typed[code] = character;
+  }
 }
 
 void SetBlinks(bool shown) { blinks = shown; }
@@ -134,10 +139,7 @@ std::string Encode(char32_t character) {
 char32_t DecodeByte(uint8_t byte) {
   if (Utf8()) return byte < 0x80 ? byte : 0;
   if (byte < 0x80) return byte;
-  for (const auto& [character, code] : TheCharset().upper) {
-    if (code == byte) return character;
-  }
-  return 0;
+  return TheCharset().typed[byte];
 }
 bool Blinks() { return blinks; }
 

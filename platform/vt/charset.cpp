@@ -1,5 +1,8 @@
 #include "platform/vt/charset.h"
 
+#include <map>
+#include <string_view>
+
 namespace vt {
 namespace {
 
@@ -21,13 +24,15 @@ std::string Shown(char32_t glyph, const EncodeFunction& encode) {
   return OneCell(bytes) ? bytes : "?";
 }
 
-// The printable codes first, so that a blank is ' ' and a missing glyph '?'.
-uint8_t FaceOf(const TerminalCharset& charset, int code) {
+// One code for the codes that show alike: the first of them, the printable codes first,
+// so that a blank is ' ' and a missing glyph '?'.
+void FillFaces(TerminalCharset& charset) {
+  std::map<std::string_view, uint8_t> firstShowing;
   for (int offset = 0; offset < 256; ++offset) {
     const auto candidate = static_cast<uint8_t>((0x20 + offset) & 0xFF);
-    if (charset.shown[candidate] == charset.shown[code]) return candidate;
+    firstShowing.emplace(charset.shown[candidate], candidate);
   }
-  return static_cast<uint8_t>(code);
+  for (int code = 0; code < 256; ++code) charset.face[code] = firstShowing[charset.shown[code]];
 }
 
 }  // namespace
@@ -36,7 +41,7 @@ TerminalCharset CharsetFor(const CodePage& page, const EncodeFunction& encode,
                            const DecodeFunction& decode) {
   TerminalCharset charset;
   for (int code = 0; code < 256; ++code) charset.shown[code] = Shown(page.glyphs[code], encode);
-  for (int code = 0; code < 256; ++code) charset.face[code] = FaceOf(charset, code);
+  FillFaces(charset);
   for (int byte = 0; byte < 256; ++byte) {
     charset.typed[byte] = static_cast<uint8_t>(byte);
     if (byte < 0x80) continue;

@@ -6,8 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "console/testing.h"
+#include <map>
+
+#include "console/console.h"
 #include "console/keyboard.h"
+#include "console/testing.h"
 #include "platform/vt/keys.h"
 #include "tests/fake_terminal.h"
 
@@ -22,26 +25,43 @@ struct Settings {
   const CodePage* page;
 };
 
+// A terminal of one byte a character: ISO-8859-1 for code page 437, ISO-8859-7's Greek
+// for 737 (a terminal takes no glyph in C1, so the code page itself cannot be one).
+std::map<char32_t, uint8_t> OneByteCharset(const CodePage& page) {
+  std::map<char32_t, uint8_t> upper;
+  if (page.number == 737) {
+    for (char32_t greek = 0x0386; greek <= 0x03CE; ++greek) {
+      if (greek != 0x0387 && greek != 0x038B && greek != 0x038D && greek != 0x03A2) {
+        upper[greek] = static_cast<uint8_t>(greek - 0x02D0);
+      }
+    }
+  } else {
+    for (char32_t latin = 0xA0; latin <= 0xFF; ++latin) upper[latin] = static_cast<uint8_t>(latin);
+  }
+  return upper;
+}
+
 // A fresh terminal with nothing queued, and a fresh keyboard reading it.
 void StartReading(const Settings& settings) {
   fake::Reset();
+  if (!settings.utf8) fake::UseCharset("one byte", OneByteCharset(*settings.page));
   ResetKeyboard();
-  StartKeyboard(*settings.page, settings.utf8);
+  Check(StartConsole(settings.page->number).empty());
 }
 
 // Every key the keyboard decodes, into `keys`; the vector is kept from input to input.
 void TakeKeys(std::vector<Key>& keys) {
   keys.clear();
-  while (WaitKeyboard(false) == KeyEvent::kKey) keys.push_back(TakeKey());
-  Check(CheckKeyboard() == KeyEvent::kClosed);
+  while (WaitKeyboard(false) == KeyboardEvent::kKey) keys.push_back(TakeKey());
+  Check(CheckKeyboard() == KeyboardEvent::kClosed);
 }
 
 // True when the keyboard decodes exactly `expected`, up to the end of input.
 bool DecodesAs(const std::vector<Key>& expected) {
   for (const Key& key : expected) {
-    if (WaitKeyboard(false) != KeyEvent::kKey || TakeKey() != key) return false;
+    if (WaitKeyboard(false) != KeyboardEvent::kKey || TakeKey() != key) return false;
   }
-  return WaitKeyboard(false) != KeyEvent::kKey && CheckKeyboard() == KeyEvent::kClosed;
+  return WaitKeyboard(false) != KeyboardEvent::kKey && CheckKeyboard() == KeyboardEvent::kClosed;
 }
 
 // Reads of 1 to 16 bytes, their sizes drawn from the seed.
@@ -63,7 +83,7 @@ void CheckDecoder(std::string_view stream, const Settings& settings) {
   for (size_t start = 0; start < stream.size();) {
     const std::string_view rest = stream.substr(start);
     size_t used = 0;
-    const std::optional<Key> key = DecodeKey(rest, used, *settings.page, settings.utf8, true);
+    const std::optional<Key> key = vt::DecodeKey(rest, used, *settings.page, settings.utf8, true);
     Check(key.has_value() && used >= 1 && used <= rest.size());
     const auto first = static_cast<uint8_t>(rest[0]);
     if ((first >= 0x20 && first < 0x7F) || (first >= 0x80 && !settings.utf8)) {

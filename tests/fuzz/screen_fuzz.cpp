@@ -15,6 +15,8 @@
 #include "console/screen.h"
 #include "tests/vterm_emulator.h"
 
+using vt::Renderer;
+
 namespace {
 
 void Check(bool condition) {

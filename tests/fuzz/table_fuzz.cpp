@@ -88,6 +88,16 @@ namespace platform::tablefile {
 
 Handle Open(const char*, int&) { return 1; }
 
+Handle OpenForReading(const char*, int&) { return 1; }
+
+// The fuzzed file is the current folder's table; nothing is installed beside the harness.
+Handle OpenInstalled(const char*, int& error) {
+  error = 0;
+  return kNoFile;
+}
+
+bool Absent(const char*) { return false; }
+
 std::int64_t Length(Handle, int&) { return theFile.length; }
 
 bool ReadAt(Handle, std::int64_t offset, std::uint8_t* bytes, int count, int&) {
