@@ -5,7 +5,7 @@
 # build-fuzz/corpus/<target>. Every input that crashed, hung or ran out of memory is copied
 # into tests/fuzz/corpus/<target>/ as a regression input, and the run fails.
 # Usage: tests/fuzz/run.sh [seconds] [target...]   (targets: keys lineread screen table)
-# FUZZ_WORKERS: workers per target, e.g. "keys=2 screen=6" (default: lineread 1, keys 2,
+# FUZZ_WORKERS: workers per target, e.g. "keys=2 screen=6" (default: lineread 1, keys 4,
 # table 4, and the screen the processors left over, at least one).
 # What the build lacks is installed from Debian's packages when run as root, as tests/run.sh
 # does; otherwise the script names the packages and stops.
@@ -66,7 +66,7 @@ named_workers() {
   done
   case $1 in
     lineread) echo 1 ;;
-    keys) echo 2 ;;
+    keys) echo 4 ;;
     table) echo 4 ;;
   esac
 }
