@@ -419,6 +419,10 @@ class TerminalHoldTest(unittest.TestCase):
         program.wait_for_menu()
         self.assertEqual(os.readlink("/proc/%d/fd/2" % program.pid), "/dev/null")
         program.tmux.type("x")  # a wrong key: the tone
+        # Its tone's thread shows that the menu took the key; a break that came before would
+        # end the program at this key, and the "y" below would land in the shell.
+        wait_until(lambda: len(os.listdir("/proc/%d/task" % program.pid)) > 1,
+                   "the wrong key's tone")
         program.tmux.keys("C-\\")
         program.tmux.type("y")
         self.assertEqual(program.status(), 0)
