@@ -54,15 +54,15 @@ export function parseRange(header, size) {
   const match = /^\s*bytes\s*=\s*(.*)$/i.exec(header);
   if (!match) return null;
   if (match[1].includes(',')) return null;
-  const spec = /^(\d*)\s*-\s*(\d*)\s*$/.exec(match[1]);
-  if (!spec || (spec[1] === '' && spec[2] === '')) return 'unsatisfiable';
-  if (spec[1] === '') {
-    const suffix = Number(spec[2]);
+  const bounds = /^(\d*)\s*-\s*(\d*)\s*$/.exec(match[1]);
+  if (!bounds || (bounds[1] === '' && bounds[2] === '')) return 'unsatisfiable';
+  if (bounds[1] === '') {
+    const suffix = Number(bounds[2]);
     if (suffix === 0 || size === 0) return 'unsatisfiable';
     return { start: Math.max(0, size - suffix), end: size - 1 };
   }
-  const start = Number(spec[1]);
-  const end = spec[2] === '' ? size - 1 : Math.min(Number(spec[2]), size - 1);
+  const start = Number(bounds[1]);
+  const end = bounds[2] === '' ? size - 1 : Math.min(Number(bounds[2]), size - 1);
   if (start >= size || start > end) return 'unsatisfiable';
   return { start, end };
 }

@@ -18,4 +18,4 @@ NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUI
   -DPRIMESEEK_HOST_PRIMETABLE="$native/primetable"
 NODE_PATH=/usr/share/nodejs cmake --build build-web
 
-PRIMESEEK_BUILD="$native" node --test --test-reporter=spec tests/web/
+PRIMESEEK_BUILD="$native" node --test tests/web/
