@@ -65,6 +65,20 @@ Input Queued(TerminalConsole& console) {
   return {console.closed ? InputEvent::kClosed : InputEvent::kNone, {}};
 }
 
+// Why the program cannot start in the locale's character set, with the remedy.
+std::string CannotShow(const char* what) {
+  return "the locale's character set " + vt::tty::Charset() + " cannot show " + what +
+         "; use a UTF-8 locale, for example LANG=C.UTF-8";
+}
+
+// After a resize or a retake nothing shown is trusted: the whole screen is drawn again.
+std::string_view Rendered(TerminalConsole& console, const ScreenUpdate& update) {
+  if (!vt::tty::TakeResize()) return vt::Render(console.renderer, update);
+  ScreenUpdate redrawn = update;
+  redrawn.redraw = true;
+  return vt::Render(console.renderer, redrawn);
+}
+
 }  // namespace
 
 std::string Start(const CodePage& page) {
@@ -76,13 +90,9 @@ std::string Start(const CodePage& page) {
     console.charset = vt::CharsetFor(page, vt::tty::Encode, vt::tty::DecodeByte);
     // The Greek texts are the program; shown as '?' they would say nothing.
     if (page.number == kGreekCodePage && !vt::ShowsGreek(console.charset, page)) {
-      return "the locale's character set " + vt::tty::Charset() +
-             " cannot show Greek letters; use a UTF-8 locale, for example LANG=C.UTF-8";
+      return CannotShow("Greek letters");
     }
-    if (!vt::ShowsAscii(console.charset, page)) {
-      return "the locale's character set " + vt::tty::Charset() +
-             " cannot show ASCII; use a UTF-8 locale, for example LANG=C.UTF-8";
-    }
+    if (!vt::ShowsAscii(console.charset, page)) return CannotShow("ASCII");
     charset = &console.charset;
   }
   std::string why = vt::tty::Start();
@@ -97,17 +107,8 @@ std::string Start(const CodePage& page) {
   return {};
 }
 
-// After a resize or a retake nothing shown is trusted: the whole screen is drawn again.
-std::string_view Rendered(TerminalConsole& console, const ScreenUpdate& update) {
-  if (!vt::tty::TakeResize()) return vt::Render(console.renderer, update);
-  ScreenUpdate redrawn = update;
-  redrawn.redraw = true;
-  return vt::Render(console.renderer, redrawn);
-}
-
 void Draw(const ScreenUpdate& update) {
   TerminalConsole& console = State();
-  if (update.redraw && !console.renderer.known) return;
   const std::string_view bytes = Rendered(console, update);
   if (!bytes.empty()) vt::tty::Write(bytes);
   NoteOutputPosition(update);

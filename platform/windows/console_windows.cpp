@@ -107,15 +107,15 @@ void ScrollWindow(int scrolls, const platform::Cell& blank) {
   if (count == 0) return;
   const COORD top = CellAt(1, 1), bottom = CellAt(kWindowLines, kColumns);
   const SMALL_RECT window{top.X, top.Y, bottom.X, bottom.Y};
+  if (count == kWindowLines) {
+    for (int line = 1; line <= kWindowLines; ++line) PaintRun(line, 1, kColumns);
+    return;
+  }
   const SMALL_RECT moved{top.X, static_cast<SHORT>(top.Y + count), bottom.X, bottom.Y};
   CHAR_INFO fill;
   const windows::PaintedCell painted = windows::PaintedOf(blank, *console.page);
   fill.Char.UnicodeChar = static_cast<WCHAR>(painted.ch);
   fill.Attributes = ShownAttributes(painted.attributes);
-  if (count == kWindowLines) {
-    for (int line = 1; line <= kWindowLines; ++line) PaintRun(line, 1, kColumns);
-    return;
-  }
   ScrollConsoleScreenBufferW(console.output, &moved, &window, top, &fill);
 }
 
