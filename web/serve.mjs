@@ -67,6 +67,13 @@ export function parseRange(header, size) {
   return { start, end };
 }
 
+/// Whether a real path lies inside root (itself a real path) with no hidden part below it:
+/// a link is judged by where it leads, so that it opens no way to a dotfile.
+function insideAndVisible(root, real) {
+  if (!real.startsWith(root + path.sep)) return false;
+  return real.slice(root.length + 1).split(path.sep).every((part) => !part.startsWith('.'));
+}
+
 /// The real path of the regular file that the request names inside root (itself a real
 /// path), or null. A folder stands for its index.html; links are followed, then checked.
 async function resolveFile(root, rawPath) {
@@ -81,7 +88,7 @@ async function resolveFile(root, rawPath) {
   } catch {
     return null;
   }
-  if (real !== root && !real.startsWith(root + path.sep)) return null;
+  if (!insideAndVisible(root, real)) return null;
   return (await fsp.stat(real)).isFile() ? real : null;
 }
 

@@ -56,9 +56,15 @@ function makeSite() {
   fs.writeFileSync(path.join(site, 'PR.999'), TABLE);
   fs.writeFileSync(path.join(site, 'empty.txt'), '');
   fs.writeFileSync(path.join(site, '.hidden'), SECRET);
+  fs.mkdirSync(path.join(site, '.private'));
+  fs.writeFileSync(path.join(site, '.private', 'index.html'), SECRET);
+  fs.writeFileSync(path.join(site, '.private', 'notes.txt'), SECRET);
   fs.symlinkSync(path.join(top, 'outside.txt'), path.join(site, 'link-out.txt'));
   fs.symlinkSync(path.join(top, 'outer'), path.join(site, 'folder-out'));
   fs.symlinkSync('index.html', path.join(site, 'link-in.html'));
+  fs.symlinkSync('.hidden', path.join(site, 'link-hidden.txt'));
+  fs.symlinkSync('.private', path.join(site, 'link-private'));
+  fs.symlinkSync(path.join(site, '.private', 'notes.txt'), path.join(site, 'link-notes.txt'));
   return { top, site };
 }
 
@@ -106,13 +112,14 @@ describe('the site server', () => {
     }
   });
 
-  test('refuses paths out of the folder, links out, folders, dotfiles and missing files',
-    async () => {
+  test('refuses paths out of the folder, links out, folders, dotfiles, links to dotfiles and '
+    + 'missing files', async () => {
       const refused = [
         '/../outside.txt', '/docs/../../outside.txt', '/%2e%2e/outside.txt',
         '/%2E%2E%2Foutside.txt', '/docs/..%2f..%2foutside.txt', '/..%5coutside.txt',
         '/link-out.txt', '/folder-out/', '/folder-out/index.html', '/empty', '/empty/',
         '/missing.txt', '/.hidden', '/%2ehidden', '/docs/%00', '/bad%zz', '/./index.html',
+        '/link-hidden.txt', '/link-private/', '/link-private/index.html', '/link-notes.txt',
       ];
       for (const url of refused) {
         const response = await get(port, url);
