@@ -103,13 +103,30 @@ function refuse(response, status, headers = {}) {
   return { status, bytes: 0 };
 }
 
-async function answer(request, response, root, ranges) {
-  if (request.method !== 'GET' && request.method !== 'HEAD') {
-    return refuse(response, 405, { Allow: 'GET, HEAD' });
+/// The file streams open for each connection. A pipelined request's response waits behind
+/// the ones before it and, once the client has gone, never gets the socket: only the end of
+/// the connection tells that its file is no longer wanted.
+const connectionStreams = new WeakMap();
+
+/// Pipes the stream into the response, the stream destroyed if the connection goes first.
+async function sendWhileConnected(socket, stream, response) {
+  if (socket.destroyed) stream.destroy();
+  let streams = connectionStreams.get(socket);
+  if (streams === undefined) {
+    streams = new Set();
+    connectionStreams.set(socket, streams);
+    socket.once('close', () => streams.forEach((open) => open.destroy()));
   }
-  const file = await resolveFile(root, request.url.split('?')[0]);
-  if (file === null) return refuse(response, 404);
-  const size = (await fsp.stat(file)).size;
+  streams.add(stream);
+  try {
+    await pipeline(stream, response);
+  } finally {
+    streams.delete(stream);
+  }
+}
+
+async function answerFile(request, response, file, handle, ranges) {
+  const { size } = await handle.stat();
   const range = ranges ? parseRange(request.headers.range, size) : null;
   if (range === 'unsatisfiable') {
     return refuse(response, 416, { 'Accept-Ranges': 'bytes', 'Content-Range': `bytes */${size}` });
@@ -125,8 +142,24 @@ async function answer(request, response, root, ranges) {
     response.end();
     return { status, bytes: 0 };
   }
-  await pipeline(fs.createReadStream(file, { start, end }), response);
+  await sendWhileConnected(request.socket,
+    handle.createReadStream({ start, end, autoClose: false }), response);
   return { status, bytes: end - start + 1, file, start, end };
+}
+
+async function answer(request, response, root, ranges) {
+  if (request.method !== 'GET' && request.method !== 'HEAD') {
+    return refuse(response, 405, { Allow: 'GET, HEAD' });
+  }
+  const file = await resolveFile(root, request.url.split('?')[0]);
+  if (file === null) return refuse(response, 404);
+  // The one owner of the file: closed however the answer ends, once its stream has stopped.
+  const handle = await fsp.open(file);
+  try {
+    return await answerFile(request, response, file, handle, ranges);
+  } finally {
+    await handle.close();
+  }
 }
 
 /// Serves folder on 127.0.0.1:port (0: any free port). ranges: false answers every

@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
+import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -13,7 +14,8 @@ const SERVER = new URL('../../web/serve.mjs', import.meta.url).pathname;
 const SECRET = 'outside the site folder';
 const TABLE = Buffer.from(Array.from({ length: 1000 }, (_, i) => i % 251));
 
-/// A raw GET (or another method): the path goes out exactly as written, unnormalised.
+/// A raw GET (or another method): the path goes out exactly as written, unnormalised. The
+/// deadline is a safety net for a server that has stopped answering.
 function get(port, rawPath, headers = {}, method = 'GET') {
   return new Promise((resolve, reject) => {
     const request = http.request({ host: '127.0.0.1', port, path: rawPath, method, headers },
@@ -25,6 +27,7 @@ function get(port, rawPath, headers = {}, method = 'GET') {
         }));
       });
     request.on('error', reject);
+    request.setTimeout(10000, () => request.destroy(new Error(`no answer to ${rawPath}`)));
     request.end();
   });
 }
@@ -193,24 +196,130 @@ describe('the site server', () => {
   });
 });
 
-describe('the server as a command', () => {
-  function run(args) {
-    return spawn(process.execPath, [SERVER, ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
-  }
+function run(args, { openFiles } = {}) {
+  const options = { stdio: ['ignore', 'pipe', 'pipe'] };
+  if (openFiles === undefined) return spawn(process.execPath, [SERVER, ...args], options);
+  // bash sets the limit and then becomes the server, so that the child's pid is the server's.
+  return spawn('bash', ['-c', `ulimit -n ${openFiles} && exec "$0" "$@"`, process.execPath,
+    SERVER, ...args], options);
+}
 
+/// The server as a child process on a free port, ended when the test ends; the port is read
+/// from the line it prints.
+async function startServer(t, folder, options) {
+  const child = run(['--port', '0', folder], options);
+  t.after(() => child.kill());
+  const line = await new Promise((resolve, reject) => {
+    child.stdout.once('data', (data) => resolve(data.toString()));
+    child.once('exit', (code) => reject(new Error(`the server ended with ${code}`)));
+  });
+  const match = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(line);
+  assert.ok(match, line);
+  return { child, port: Number(match[1]) };
+}
+
+/// How many of the process's descriptors are open on the file.
+function descriptorsOn(pid, file) {
+  const folder = `/proc/${pid}/fd`;
+  return fs.readdirSync(folder).filter((fd) => {
+    try {
+      return fs.readlinkSync(path.join(folder, fd)) === file;
+    } catch {
+      return false;  // closed while the folder was read
+    }
+  }).length;
+}
+
+/// Waits until the count of the server's descriptors on the file passes `wanted`; the
+/// deadline is only a safety net.
+async function waitForDescriptors(pid, file, wanted, what) {
+  const deadline = Date.now() + 10000;
+  for (let count = descriptorsOn(pid, file); !wanted(count); count = descriptorsOn(pid, file)) {
+    if (Date.now() > deadline) assert.fail(`${what}: still ${count} descriptors on the file`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+/// Requests on one kept-alive connection, each read to its end; resolves to the socket, still
+/// open.
+async function readOnOneConnection(port, requests) {
+  const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
+  let socket;
+  for (const { method = 'GET', headers = {} } of requests) {
+    await new Promise((resolve, reject) => {
+      const request = http.request({ host: '127.0.0.1', port, path: '/PR.999', method, headers,
+        agent }, (response) => {
+        socket = response.socket;
+        response.resume();
+        response.once('end', resolve);
+      });
+      request.once('error', reject);
+      request.end();
+    });
+  }
+  return { socket, close: () => agent.destroy() };
+}
+
+/// Fifty GETs sent at once on one connection and never read, so that all but the first
+/// response wait for the socket; then the connection goes.
+async function leaveBurstUnread(port, pid, file) {
+  const socket = net.connect(port, '127.0.0.1');
+  await new Promise((resolve, reject) => socket.once('connect', resolve).once('error', reject));
+  socket.pause();
+  socket.write('GET /PR.999 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n'.repeat(50));
+  // Two open descriptors: a response waiting behind another holds the file.
+  await waitForDescriptors(pid, file, (count) => count >= 2, 'the burst never opened the file');
+  socket.destroy();
+}
+
+async function leaveHalfway(port) {
+  await new Promise((resolve, reject) => {
+    const request = http.get({ host: '127.0.0.1', port, path: '/PR.999' }, (response) => {
+      response.once('data', () => {
+        request.destroy();
+        resolve();
+      });
+    });
+    request.once('error', reject);
+  });
+}
+
+describe('the server as a command', () => {
   test('prints the address it serves on and serves the folder there', async (t) => {
     const fixture = makeSite();
     t.after(() => fs.rmSync(fixture.top, { recursive: true, force: true }));
-    const child = run(['--port', '0', fixture.site]);
-    t.after(() => child.kill());
-    const line = await new Promise((resolve, reject) => {
-      child.stdout.once('data', (data) => resolve(data.toString()));
-      child.once('exit', (code) => reject(new Error(`the server ended with ${code}`)));
-    });
-    const match = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(line);
-    assert.ok(match, line);
-    const response = await get(Number(match[1]), '/index.html');
+    const { port } = await startServer(t, fixture.site);
+    const response = await get(port, '/index.html');
     assert.equal(response.body.toString(), '<p>page</p>');
+  });
+
+  test('closes every file it opens when the answer ends or its connection goes',
+    { timeout: 120000 }, async (t) => {
+    const fixture = makeSite();
+    t.after(() => fs.rmSync(fixture.top, { recursive: true, force: true }));
+    // As large as the full table: more than a connection's buffers hold.
+    const file = path.join(fs.realpathSync(fixture.site), 'PR.999');
+    fs.writeFileSync(file, Buffer.alloc(8353 * 256, 7));
+    const { child, port } = await startServer(t, fixture.site, { openFiles: 128 });
+
+    for (let burst = 1; burst <= 3; burst++) {
+      await leaveBurstUnread(port, child.pid, file);
+      await waitForDescriptors(child.pid, file, (count) => count === 0,
+        `after the unread burst ${burst} and its connection closed`);
+    }
+    await leaveHalfway(port);
+    await waitForDescriptors(child.pid, file, (count) => count === 0,
+      'after a connection closed halfway through a body');
+    const kept = await readOnOneConnection(port, [{}, { headers: { Range: 'bytes=0-99' } },
+      { method: 'HEAD' }, { headers: { Range: 'bytes=99999999-' } }]);
+    t.after(kept.close);
+    await waitForDescriptors(child.pid, file, (count) => count === 0,
+      'after answers read to their ends');
+    assert.equal(kept.socket.destroyed, false, 'the connection stays open');
+
+    // With no descriptors lost, twenty requests at once are all answered.
+    const answers = await Promise.all(Array.from({ length: 20 }, () => get(port, '/PR.999')));
+    assert.deepEqual(answers.map((a) => a.status), Array(20).fill(200));
   });
 
   test('refuses an unknown option and a bad port with its usage', async () => {
