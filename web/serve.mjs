@@ -1,5 +1,6 @@
-// A small static server for trying the site folder: loopback only, byte ranges, no
-// special headers. It serves regular files inside the folder and refuses everything else.
+// A small static server for trying the site folder: loopback only, byte ranges, every file's
+// answer tagged with the version it holds, no special headers. It serves regular files inside
+// the folder and refuses everything else.
 //   node web/serve.mjs [--port N] [--no-ranges] [FOLDER]   (FOLDER: build-web/site)
 import fs from 'node:fs';
 import fsp from 'node:fs/promises';
@@ -46,25 +47,62 @@ export function safeSegments(rawPath) {
   return segments;
 }
 
-/// The byte range that a Range header asks for within a file of `size` bytes:
-/// {start, end} (inclusive), null to send the whole file (no header, another unit, or
-/// several ranges), or 'unsatisfiable'.
+/// The byte range that a Range header asks for within a file of `size` bytes: {start, end}
+/// (inclusive); null to send the whole file, for no header, another unit, several ranges or
+/// an invalid range (ignored, not refused); or 'unsatisfiable' for one that starts at or past
+/// the end.
 export function parseRange(header, size) {
-  if (header === undefined) return null;
-  const match = /^\s*bytes\s*=\s*(.*)$/i.exec(header);
-  if (!match) return null;
-  if (match[1].includes(',')) return null;
-  const bounds = /^(\d*)\s*-\s*(\d*)\s*$/.exec(match[1]);
-  if (!bounds || (bounds[1] === '' && bounds[2] === '')) return 'unsatisfiable';
-  if (bounds[1] === '') {
-    const suffix = Number(bounds[2]);
-    if (suffix === 0 || size === 0) return 'unsatisfiable';
-    return { start: Math.max(0, size - suffix), end: size - 1 };
+  const bounds = /^bytes=(\d*)-(\d*)$/i.exec(header ?? '');
+  if (!bounds || (bounds[1] === '' && bounds[2] === '')) return null;
+  // BigInt: the bounds are compared exactly, however many digits they have.
+  const [first, last] = bounds.slice(1).map((bound) => (bound === '' ? null : BigInt(bound)));
+  const length = BigInt(size);
+  if (first === null) {
+    if (last === 0n || length === 0n) return 'unsatisfiable';
+    return { start: last >= length ? 0 : size - Number(last), end: size - 1 };
   }
-  const start = Number(bounds[1]);
-  const end = bounds[2] === '' ? size - 1 : Math.min(Number(bounds[2]), size - 1);
-  if (start >= size || start > end) return 'unsatisfiable';
-  return { start, end };
+  if (last !== null && last < first) return null;
+  if (first >= length) return 'unsatisfiable';
+  return { start: Number(first), end: last === null || last >= length ? size - 1 : Number(last) };
+}
+
+// An HTTP date in its preferred form, as the server writes it: "Wed, 01 Jan 2020 00:00:00 GMT".
+const HTTP_DATE = /^[A-Z][a-z]{2}, \d\d [A-Z][a-z]{2} \d{4} \d\d:\d\d:\d\d GMT$/;
+
+/// The validators of one version of a file, from its stat in BigInt: a strong ETag of its
+/// size, its mtime to the nanosecond and its inode, and the mtime as Last-Modified, never
+/// later than now (ms).
+function fileVersion(stats, now) {
+  const hex = [stats.size, stats.mtimeNs, stats.ino].map((n) => n.toString(16));
+  const lastModified = new Date(Math.min(Number(stats.mtimeNs / 1000000n), now)).toUTCString();
+  return {
+    etag: `"${hex.join('-')}"`,
+    lastModified,
+    // A date names one version only once no change can fall within its second any more.
+    dateIsStrong: Date.parse(lastModified) + 1000 <= now,
+  };
+}
+
+/// Whether an If-Range lets the Range through: the current ETag, compared strongly (a weak
+/// tag never matches), or exactly the Last-Modified date while that date is strong.
+function ifRangeHolds(ifRange, version) {
+  return ifRange === undefined || ifRange === version.etag
+    || (version.dateIsStrong && ifRange === version.lastModified);
+}
+
+/// Whether a conditional request names the version the client holds: If-None-Match lists
+/// its ETag (compared weakly) or is "*"; only without it, If-Modified-Since (an IMF date,
+/// others ignored) is not before Last-Modified.
+function notModified(headers, version) {
+  const noneMatch = headers['if-none-match'];
+  if (noneMatch !== undefined) {
+    if (noneMatch.trim() === '*') return true;
+    const tags = noneMatch.match(/(W\/)?"[^"]*"/g) ?? [];
+    return tags.some((tag) => tag.replace(/^W\//, '') === version.etag);
+  }
+  const since = headers['if-modified-since'];
+  if (since === undefined || !HTTP_DATE.test(since)) return false;
+  return Date.parse(version.lastModified) <= Date.parse(since);
 }
 
 /// Whether a real path lies inside root (itself a real path) with no hidden part below it:
@@ -125,13 +163,32 @@ async function sendWhileConnected(socket, stream, response) {
   }
 }
 
+/// The range to send: none when ranges are off, for a method other than GET, or when an
+/// If-Range names another version.
+function rangeToSend(request, size, version, ranges) {
+  if (!ranges || request.method !== 'GET') return null;
+  if (!ifRangeHolds(request.headers['if-range'], version)) return null;
+  return parseRange(request.headers.range, size);
+}
+
 async function answerFile(request, response, file, handle, ranges) {
-  const { size } = await handle.stat();
-  const range = ranges ? parseRange(request.headers.range, size) : null;
+  const stats = await handle.stat({ bigint: true });
+  const size = Number(stats.size);
+  const now = Date.now();
+  const version = fileVersion(stats, now);
+  // The Date of the same moment as the validators, never a second behind Last-Modified.
+  const headers = { Date: new Date(now).toUTCString(), ETag: version.etag,
+    'Last-Modified': version.lastModified };
+  if (notModified(request.headers, version)) {
+    response.writeHead(304, headers);
+    response.end();
+    return { status: 304, bytes: 0 };
+  }
+  const range = rangeToSend(request, size, version, ranges);
   if (range === 'unsatisfiable') {
     return refuse(response, 416, { 'Accept-Ranges': 'bytes', 'Content-Range': `bytes */${size}` });
   }
-  const headers = { 'Content-Type': contentType(file) };
+  headers['Content-Type'] = contentType(file);
   if (ranges) headers['Accept-Ranges'] = 'bytes';
   const { start, end } = range ?? { start: 0, end: size - 1 };
   const status = range ? 206 : 200;

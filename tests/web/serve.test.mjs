@@ -1,6 +1,6 @@
 // The site server on a small folder with planted traps: what it serves, what it refuses.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
@@ -13,6 +13,9 @@ import { serveSite } from '../../web/serve.mjs';
 const SERVER = new URL('../../web/serve.mjs', import.meta.url).pathname;
 const SECRET = 'outside the site folder';
 const TABLE = Buffer.from(Array.from({ length: 1000 }, (_, i) => i % 251));
+// A quarter of a second into 2020 (in seconds): an mtime long past, with a fraction.
+const PAST = 1577836800.25;
+const PAST_DATE = 'Wed, 01 Jan 2020 00:00:00 GMT';
 
 /// A raw GET (or another method): the path goes out exactly as written, unnormalised. The
 /// deadline is a safety net for a server that has stopped answering.
@@ -58,6 +61,11 @@ function makeSite() {
   fs.writeFileSync(path.join(site, 'style.css'), 'p {}');
   fs.writeFileSync(path.join(site, 'PR.999'), TABLE);
   fs.writeFileSync(path.join(site, 'empty.txt'), '');
+  fs.writeFileSync(path.join(site, 'dated.bin'), TABLE);
+  fs.utimesSync(path.join(site, 'dated.bin'), PAST, PAST);
+  // Touched an hour ahead of the clock: its date cannot yet tell two versions apart.
+  fs.writeFileSync(path.join(site, 'ahead.bin'), TABLE);
+  fs.utimesSync(path.join(site, 'ahead.bin'), Date.now() / 1000 + 3600, Date.now() / 1000 + 3600);
   fs.writeFileSync(path.join(site, '.hidden'), SECRET);
   fs.mkdirSync(path.join(site, '.private'));
   fs.writeFileSync(path.join(site, '.private', 'index.html'), SECRET);
@@ -105,7 +113,7 @@ describe('the site server', () => {
       ['/empty.txt', 'text/plain; charset=utf-8', ''],
     ];
     const expectedHeaders = ['accept-ranges', 'connection', 'content-length', 'content-type',
-      'date', 'keep-alive'];
+      'date', 'etag', 'keep-alive', 'last-modified'];
     for (const [url, type, body] of cases) {
       const response = await get(port, url);
       assert.equal(response.status, 200, url);
@@ -164,24 +172,143 @@ describe('the site server', () => {
     }
   });
 
-  test('answers an unsatisfiable or malformed range with 416', async () => {
-    const bad = ['bytes=1000-', 'bytes=5000-6000', 'bytes=20-10', 'bytes=-0', 'bytes=abc',
-      'bytes=-', 'bytes=1-2-3'];
-    for (const range of bad) {
-      const response = await get(port, '/PR.999', { Range: range });
-      assert.equal(response.status, 416, range);
-      assert.equal(response.headers['content-range'], 'bytes */1000', range);
+  test('answers a range past the end with 416', async () => {
+    const cases = [
+      ['/PR.999', 'bytes=1000-', 1000],
+      ['/PR.999', 'bytes=5000-6000', 1000],
+      ['/PR.999', 'bytes=-0', 1000],
+      ['/PR.999', 'bytes=99999999999999999999-', 1000],
+      ['/empty.txt', 'bytes=0-', 0],
+      ['/empty.txt', 'bytes=-5', 0],
+    ];
+    for (const [url, range, size] of cases) {
+      const response = await get(port, url, { Range: range });
+      assert.equal(response.status, 416, `${url} ${range}`);
+      assert.equal(response.headers['content-range'], `bytes */${size}`, `${url} ${range}`);
       assert.equal(response.headers['content-type'], 'text/plain; charset=utf-8', range);
     }
-    const empty = await get(port, '/empty.txt', { Range: 'bytes=0-' });
-    assert.equal(empty.status, 416);
   });
 
-  test('sends the whole file for several ranges or another unit', async () => {
-    for (const range of ['bytes=0-1,5-6', 'lines=1-2']) {
-      const response = await get(port, '/PR.999', { Range: range });
-      assert.equal(response.status, 200, range);
-      assert.deepEqual(response.body, TABLE, range);
+  test('ignores an invalid range, several ranges, another unit and a range on HEAD',
+    async () => {
+      const ignored = ['bytes=5-1', 'bytes=20-10', 'bytes=-', 'bytes=1e3-2e3', 'bytes=abc',
+        'bytes=1-2-3', 'bytes=0x10-20', 'bytes=--5', 'bytes=-5-', 'bytes=',
+        'bytes=9007199254740993-9007199254740992', 'bytes=0-1,5-6', 'lines=1-2'];
+      for (const range of ignored) {
+        const response = await get(port, '/PR.999', { Range: range });
+        assert.equal(response.status, 200, range);
+        assert.equal(response.headers['content-range'], undefined, range);
+        assert.deepEqual(response.body, TABLE, range);
+      }
+      const head = await get(port, '/PR.999', { Range: 'bytes=0-9' }, 'HEAD');
+      assert.equal(head.status, 200);
+      assert.equal(head.headers['content-length'], '1000');
+    });
+
+  test('tags every whole or partial answer with the version of the file', async () => {
+    const file = path.join(fixture.site, 'versions.bin');
+    fs.writeFileSync(file, TABLE.subarray(0, 100));
+    fs.utimesSync(file, PAST, PAST);
+    const tagOf = async () => {
+      const answers = [await get(port, '/versions.bin'),
+        await get(port, '/versions.bin', {}, 'HEAD'),
+        await get(port, '/versions.bin', { Range: 'bytes=0-9' })];
+      assert.deepEqual(answers.map((a) => a.status), [200, 200, 206]);
+      for (const { headers } of answers) {
+        assert.match(headers.etag, /^"[^"]+"$/, 'a strong tag');
+        assert.equal(headers.etag, answers[0].headers.etag, 'the same tag for one version');
+        assert.equal(headers['last-modified'], PAST_DATE);
+      }
+      return answers[0].headers.etag;
+    };
+    const replaced = () => {
+      const copy = `${file}.new`;
+      fs.copyFileSync(file, copy);
+      fs.renameSync(copy, file);
+    };
+    // Each a new version within the same second: the date stays, the tag changes.
+    // A nanosecond after PAST: Node sets times to the microsecond only, touch to the nanosecond.
+    const later = () => execFileSync('touch', ['-m', '-d', '@1577836800.250000001', file]);
+    const changes = [
+      ['its mtime a nanosecond later', () => {}],
+      ['a byte more at the same mtime', () => fs.appendFileSync(file, 'x')],
+      ['another file of the same size and mtime', replaced],
+    ];
+    const seen = [await tagOf()];
+    for (const [change, make] of changes) {
+      const before = seen.at(-1);
+      make();
+      later();
+      const tag = await tagOf();
+      assert.ok(!seen.includes(tag), `${change}: a new tag, not ${tag}`);
+      const stale = await get(port, '/versions.bin', { Range: 'bytes=0-9', 'If-Range': before });
+      assert.equal(stale.status, 200, `${change}: the old tag gets the whole file`);
+      seen.push(tag);
+    }
+  });
+
+  test('answers a range under If-Range only for the version it names', async () => {
+    const { headers } = await get(port, '/dated.bin');
+    const { etag } = headers;
+    assert.equal(headers['last-modified'], PAST_DATE);
+    const cases = [
+      ['the current tag', etag, 'bytes=0-9', 206],
+      ['the current tag, weak', `W/${etag}`, 'bytes=0-9', 200],
+      ['another tag', '"1-2-3"', 'bytes=0-9', 200],
+      ['the tag unquoted', etag.slice(1, -1), 'bytes=0-9', 200],
+      ['the Last-Modified date', PAST_DATE, 'bytes=0-9', 206],
+      ['a second later', 'Wed, 01 Jan 2020 00:00:01 GMT', 'bytes=0-9', 200],
+      ['the same moment written otherwise', 'Wednesday, 01-Jan-20 00:00:00 GMT', 'bytes=0-9', 200],
+      ['garbage', 'yesterday', 'bytes=0-9', 200],
+      ['the current tag, a range past the end', etag, 'bytes=5000-', 416],
+      ['another tag, a range past the end', '"1-2-3"', 'bytes=5000-', 200],
+      ['the current tag, an invalid range', etag, 'bytes=5-1', 200],
+    ];
+    for (const [name, ifRange, range, status] of cases) {
+      const response = await get(port, '/dated.bin', { Range: range, 'If-Range': ifRange });
+      assert.equal(response.status, status, name);
+      if (status === 206) assert.deepEqual(response.body, TABLE.subarray(0, 10), name);
+      if (status === 200) assert.deepEqual(response.body, TABLE, name);
+    }
+  });
+
+  test('takes no date under If-Range for a file changed within the last second', async () => {
+    const { headers } = await get(port, '/ahead.bin');
+    assert.ok(Date.parse(headers['last-modified']) <= Date.parse(headers.date),
+      'a date ahead of the clock is sent as the present');
+    const byDate = await get(port, '/ahead.bin',
+      { Range: 'bytes=0-9', 'If-Range': headers['last-modified'] });
+    assert.equal(byDate.status, 200);
+    assert.deepEqual(byDate.body, TABLE);
+    const byTag = await get(port, '/ahead.bin', { Range: 'bytes=0-9', 'If-Range': headers.etag });
+    assert.equal(byTag.status, 206);
+  });
+
+  test('answers a conditional GET for the version the client holds with 304', async () => {
+    const { etag } = (await get(port, '/dated.bin')).headers;
+    const cases = [
+      ['its tag', { 'If-None-Match': etag }, 304],
+      ['its tag, weak', { 'If-None-Match': `W/${etag}` }, 304],
+      ['its tag in a list', { 'If-None-Match': `"1-2-3", ${etag}` }, 304],
+      ['any tag', { 'If-None-Match': '*' }, 304],
+      ['another tag', { 'If-None-Match': '"1-2-3"' }, 200],
+      ['its date', { 'If-Modified-Since': PAST_DATE }, 304],
+      ['a later date', { 'If-Modified-Since': 'Thu, 02 Jan 2020 00:00:00 GMT' }, 304],
+      ['an earlier date', { 'If-Modified-Since': 'Tue, 31 Dec 2019 23:59:59 GMT' }, 200],
+      ['no date', { 'If-Modified-Since': 'yesterday' }, 200],
+      ['another tag and its date', { 'If-None-Match': '"1-2-3"', 'If-Modified-Since': PAST_DATE },
+        200],
+      ['its tag, with a range', { 'If-None-Match': etag, Range: 'bytes=0-9' }, 304],
+    ];
+    for (const method of ['GET', 'HEAD']) {
+      for (const [name, headers, status] of cases) {
+        const response = await get(port, '/dated.bin', headers, method);
+        assert.equal(response.status, status, `${method} ${name}`);
+        assert.equal(response.headers.etag, etag, `${method} ${name}`);
+        assert.equal(response.headers['last-modified'], PAST_DATE, `${method} ${name}`);
+        const body = status === 304 || method === 'HEAD' ? Buffer.alloc(0) : TABLE;
+        assert.deepEqual(response.body, body, `${method} ${name}`);
+      }
     }
   });
 
@@ -191,6 +318,7 @@ describe('the site server', () => {
       assert.equal(response.status, 200, range);
       assert.equal(response.headers['accept-ranges'], undefined);
       assert.equal(response.headers['content-range'], undefined);
+      assert.match(response.headers.etag, /^"[^"]+"$/, range);
       assert.deepEqual(response.body, TABLE, range);
     }
   });
@@ -311,7 +439,8 @@ describe('the server as a command', () => {
     await waitForDescriptors(child.pid, file, (count) => count === 0,
       'after a connection closed halfway through a body');
     const kept = await readOnOneConnection(port, [{}, { headers: { Range: 'bytes=0-99' } },
-      { method: 'HEAD' }, { headers: { Range: 'bytes=99999999-' } }]);
+      { method: 'HEAD' }, { headers: { Range: 'bytes=99999999-' } },
+      { headers: { 'If-None-Match': '*' } }]);
     t.after(kept.close);
     await waitForDescriptors(child.pid, file, (count) => count === 0,
       'after answers read to their ends');
