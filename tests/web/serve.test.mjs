@@ -358,7 +358,7 @@ function descriptorsOn(pid, file) {
   }).length;
 }
 
-/// Waits until the count of the server's descriptors on the file passes `wanted`; the
+/// Waits until `wanted` holds for the count of the server's descriptors on the file; the
 /// deadline is only a safety net.
 async function waitForDescriptors(pid, file, wanted, what) {
   const deadline = Date.now() + 10000;
@@ -368,8 +368,8 @@ async function waitForDescriptors(pid, file, wanted, what) {
   }
 }
 
-/// Requests on one kept-alive connection, each read to its end; resolves to the socket, still
-/// open.
+/// Requests on one kept-alive connection, each read to its end; resolves to that socket,
+/// still open, and a close() for it.
 async function readOnOneConnection(port, requests) {
   const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
   let socket;
