@@ -10,7 +10,5 @@ if [ ${#need[@]} -gt 0 ]; then
   echo "Installing: ${need[*]}"
   sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" apt-get install -y -qq "${need[@]}"
+  "${sudo[@]}" bash "$(dirname "$0")/../tests/install_packages.sh" "${need[@]}"
 fi

@@ -18,6 +18,7 @@ function(install_compressed destination)
   endforeach()
   string(MAKE_C_IDENTIFIER "compressed_${destination}" target)
   add_custom_target(${target} ALL DEPENDS ${compressed})
+  add_dependencies(installable ${target})
   install(FILES ${compressed} DESTINATION ${destination})
 endfunction()
 

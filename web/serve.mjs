@@ -1,5 +1,6 @@
-// A small static server for trying the site folder: loopback only, byte ranges, no
-// special headers. It serves regular files inside the folder and refuses everything else.
+// A small static server for trying the site folder: loopback only, byte ranges, every file's
+// answer tagged with the version it holds, no special headers. It serves regular files inside
+// the folder and refuses everything else.
 //   node web/serve.mjs [--port N] [--no-ranges] [FOLDER]   (FOLDER: build-web/site)
 import fs from 'node:fs';
 import fsp from 'node:fs/promises';
@@ -46,25 +47,69 @@ export function safeSegments(rawPath) {
   return segments;
 }
 
-/// The byte range that a Range header asks for within a file of `size` bytes:
-/// {start, end} (inclusive), null to send the whole file (no header, another unit, or
-/// several ranges), or 'unsatisfiable'.
+/// The byte range that a Range header asks for within a file of `size` bytes: {start, end}
+/// (inclusive); null to send the whole file, for no header, another unit, several ranges or
+/// an invalid range (ignored, not refused); or 'unsatisfiable' for one that starts at or past
+/// the end.
 export function parseRange(header, size) {
-  if (header === undefined) return null;
-  const match = /^\s*bytes\s*=\s*(.*)$/i.exec(header);
-  if (!match) return null;
-  if (match[1].includes(',')) return null;
-  const bounds = /^(\d*)\s*-\s*(\d*)\s*$/.exec(match[1]);
-  if (!bounds || (bounds[1] === '' && bounds[2] === '')) return 'unsatisfiable';
-  if (bounds[1] === '') {
-    const suffix = Number(bounds[2]);
-    if (suffix === 0 || size === 0) return 'unsatisfiable';
-    return { start: Math.max(0, size - suffix), end: size - 1 };
+  const bounds = /^bytes=(\d*)-(\d*)$/i.exec(header ?? '');
+  if (!bounds || (bounds[1] === '' && bounds[2] === '')) return null;
+  // BigInt: the bounds are compared exactly, however many digits they have.
+  const [first, last] = bounds.slice(1).map((bound) => (bound === '' ? null : BigInt(bound)));
+  const length = BigInt(size);
+  if (first === null) {
+    if (last === 0n || length === 0n) return 'unsatisfiable';
+    return { start: last >= length ? 0 : size - Number(last), end: size - 1 };
   }
-  const start = Number(bounds[1]);
-  const end = bounds[2] === '' ? size - 1 : Math.min(Number(bounds[2]), size - 1);
-  if (start >= size || start > end) return 'unsatisfiable';
-  return { start, end };
+  if (last !== null && last < first) return null;
+  if (first >= length) return 'unsatisfiable';
+  return { start: Number(first), end: last === null || last >= length ? size - 1 : Number(last) };
+}
+
+// An HTTP date in its preferred form, as the server writes it: "Wed, 01 Jan 2020 00:00:00 GMT".
+const HTTP_DATE = /^[A-Z][a-z]{2}, \d\d [A-Z][a-z]{2} \d{4} \d\d:\d\d:\d\d GMT$/;
+
+/// The validators of one version of a file, from its stat in BigInt: a strong ETag of its
+/// size, its mtime to the nanosecond and its inode, and the mtime as Last-Modified, never
+/// later than now (ms).
+function fileVersion(stats, now) {
+  const hex = [stats.size, stats.mtimeNs, stats.ino].map((n) => n.toString(16));
+  const lastModified = new Date(Math.min(Number(stats.mtimeNs / 1000000n), now)).toUTCString();
+  return {
+    etag: `"${hex.join('-')}"`,
+    lastModified,
+    // A date names one version only once no change can fall within its second any more.
+    dateIsStrong: Date.parse(lastModified) + 1000 <= now,
+  };
+}
+
+/// Whether an If-Range lets the Range through: the current ETag, compared strongly (a weak
+/// tag never matches), or exactly the Last-Modified date while that date is strong.
+function ifRangeHolds(ifRange, version) {
+  return ifRange === undefined || ifRange === version.etag
+    || (version.dateIsStrong && ifRange === version.lastModified);
+}
+
+/// Whether a conditional request names the version the client holds: If-None-Match lists
+/// its ETag (compared weakly) or is "*"; only without it, If-Modified-Since (an IMF date,
+/// others ignored) is not before Last-Modified.
+function notModified(headers, version) {
+  const noneMatch = headers['if-none-match'];
+  if (noneMatch !== undefined) {
+    if (noneMatch.trim() === '*') return true;
+    const tags = noneMatch.match(/(W\/)?"[^"]*"/g) ?? [];
+    return tags.some((tag) => tag.replace(/^W\//, '') === version.etag);
+  }
+  const since = headers['if-modified-since'];
+  if (since === undefined || !HTTP_DATE.test(since)) return false;
+  return Date.parse(version.lastModified) <= Date.parse(since);
+}
+
+/// Whether a real path lies inside root (itself a real path) with no hidden part below it:
+/// a link is judged by where it leads, so that it opens no way to a dotfile.
+function insideAndVisible(root, real) {
+  if (!real.startsWith(root + path.sep)) return false;
+  return real.slice(root.length + 1).split(path.sep).every((part) => !part.startsWith('.'));
 }
 
 /// The real path of the regular file that the request names inside root (itself a real
@@ -81,7 +126,7 @@ async function resolveFile(root, rawPath) {
   } catch {
     return null;
   }
-  if (real !== root && !real.startsWith(root + path.sep)) return null;
+  if (!insideAndVisible(root, real)) return null;
   return (await fsp.stat(real)).isFile() ? real : null;
 }
 
@@ -96,18 +141,54 @@ function refuse(response, status, headers = {}) {
   return { status, bytes: 0 };
 }
 
-async function answer(request, response, root, ranges) {
-  if (request.method !== 'GET' && request.method !== 'HEAD') {
-    return refuse(response, 405, { Allow: 'GET, HEAD' });
+/// The file streams open for each connection. A pipelined request's response waits behind
+/// the ones before it and, once the client has gone, never gets the socket: only the end of
+/// the connection tells that its file is no longer wanted.
+const connectionStreams = new WeakMap();
+
+/// Pipes the stream into the response, the stream destroyed if the connection goes first.
+async function sendWhileConnected(socket, stream, response) {
+  if (socket.destroyed) stream.destroy();
+  let streams = connectionStreams.get(socket);
+  if (streams === undefined) {
+    streams = new Set();
+    connectionStreams.set(socket, streams);
+    socket.once('close', () => streams.forEach((open) => open.destroy()));
   }
-  const file = await resolveFile(root, request.url.split('?')[0]);
-  if (file === null) return refuse(response, 404);
-  const size = (await fsp.stat(file)).size;
-  const range = ranges ? parseRange(request.headers.range, size) : null;
+  streams.add(stream);
+  try {
+    await pipeline(stream, response);
+  } finally {
+    streams.delete(stream);
+  }
+}
+
+/// The range to send: none when ranges are off, for a method other than GET, or when an
+/// If-Range names another version.
+function rangeToSend(request, size, version, ranges) {
+  if (!ranges || request.method !== 'GET') return null;
+  if (!ifRangeHolds(request.headers['if-range'], version)) return null;
+  return parseRange(request.headers.range, size);
+}
+
+async function answerFile(request, response, file, handle, ranges) {
+  const stats = await handle.stat({ bigint: true });
+  const size = Number(stats.size);
+  const now = Date.now();
+  const version = fileVersion(stats, now);
+  // The Date of the same moment as the validators, never a second behind Last-Modified.
+  const headers = { Date: new Date(now).toUTCString(), ETag: version.etag,
+    'Last-Modified': version.lastModified };
+  if (notModified(request.headers, version)) {
+    response.writeHead(304, headers);
+    response.end();
+    return { status: 304, bytes: 0 };
+  }
+  const range = rangeToSend(request, size, version, ranges);
   if (range === 'unsatisfiable') {
     return refuse(response, 416, { 'Accept-Ranges': 'bytes', 'Content-Range': `bytes */${size}` });
   }
-  const headers = { 'Content-Type': contentType(file) };
+  headers['Content-Type'] = contentType(file);
   if (ranges) headers['Accept-Ranges'] = 'bytes';
   const { start, end } = range ?? { start: 0, end: size - 1 };
   const status = range ? 206 : 200;
@@ -118,8 +199,24 @@ async function answer(request, response, root, ranges) {
     response.end();
     return { status, bytes: 0 };
   }
-  await pipeline(fs.createReadStream(file, { start, end }), response);
+  await sendWhileConnected(request.socket,
+    handle.createReadStream({ start, end, autoClose: false }), response);
   return { status, bytes: end - start + 1, file, start, end };
+}
+
+async function answer(request, response, root, ranges) {
+  if (request.method !== 'GET' && request.method !== 'HEAD') {
+    return refuse(response, 405, { Allow: 'GET, HEAD' });
+  }
+  const file = await resolveFile(root, request.url.split('?')[0]);
+  if (file === null) return refuse(response, 404);
+  // The one owner of the file: closed however the answer ends, once its stream has stopped.
+  const handle = await fsp.open(file);
+  try {
+    return await answerFile(request, response, file, handle, ranges);
+  } finally {
+    await handle.close();
+  }
 }
 
 /// Serves folder on 127.0.0.1:port (0: any free port). ranges: false answers every

@@ -38,10 +38,8 @@ missing_packages() {
 need=$(missing_packages | xargs)
 if [ -n "$need" ] && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
   echo "Installing: $need"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
   # shellcheck disable=SC2086  # one word per package
-  apt-get install -y -qq $need
+  bash tests/install_packages.sh $need
   need=$(missing_packages | xargs)
 fi
 if [ -n "$need" ]; then

@@ -16,8 +16,7 @@ for package in "${packages[@]}"; do
 done
 if ((${#missing[@]} > 0)); then
   echo "== installing ${missing[*]}"
-  apt-get update -q
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+  bash "$source_dir/tests/install_packages.sh" "${missing[@]}"
 fi
 
 # Wine writes only into the build tree, and opens no windows, menus or browsers.
