@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "table/record_codec.h"
-#include "platform/table_file.h"
+#include "platform/files.h"
 
 inline constexpr const char* kTableFileName = "PR.999";
 
@@ -24,7 +24,7 @@ struct TableRecord {
 
 /// The table object: the open file, its bounds, the one held record and the cursor.
 struct Table {
-  platform::tablefile::Handle file = platform::tablefile::kNoFile;
+  platform::files::Handle file = platform::files::kNoFile;
   float RecordCount = 0;
   float LargestIndex = 0;
   double LargestPrime = 0;

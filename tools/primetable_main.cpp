@@ -3,12 +3,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
 #include "table/table.h"
 #include "tools/query_commands.h"
-#include "tools/standard_descriptors.h"
 #include "tools/table_builder.h"
 #include "tools/table_checker.h"
-#include "tools/table_writer.h"
+
+namespace files = platform::files;
 
 namespace {
 
@@ -65,19 +66,19 @@ bool ParseLimit(std::string_view text, uint32_t& limit) {
 }
 
 int BuildFile(const std::string& path, uint32_t limit) {
-  TableFileWrite file;
-  WriteOutcome outcome = BeginTableFile(path, file);
-  if (outcome.failed == WriteStep::kDone) {
+  files::TableFileWrite file;
+  files::WriteOutcome outcome = files::BeginTableFile(path, file);
+  if (outcome.failed == files::WriteStep::kDone) {
     const BuiltTable table = BuildTable(limit);
     if (table.refused) {
-      AbandonTableFile(file);
+      files::AbandonTableFile(file);
       std::fprintf(stderr, "primetable build: %s\n", DescribeRefusal(*table.refused).c_str());
       return 1;
     }
-    outcome = FinishTableFile(file, table.bytes);
+    outcome = files::FinishTableFile(file, table.bytes);
   }
-  if (outcome.failed == WriteStep::kDone) return 0;
-  std::fprintf(stderr, "primetable build: %s\n", DescribeWrite(outcome, path).c_str());
+  if (outcome.failed == files::WriteStep::kDone) return 0;
+  std::fprintf(stderr, "primetable build: %s\n", files::DescribeWrite(outcome, path).c_str());
   return 1;
 }
 
@@ -137,7 +138,7 @@ int RunCommand(std::string_view command, int argc, char** argv) {
 
 int main(int argc, char** argv) {
   // Before anything is opened: a closed descriptor would be the table's, and take the output.
-  OpenStandardDescriptors();
+  files::OpenStandardDescriptors();
   if (argc < 2) return Usage("give a command", kToolHelp);
   return RunCommand(argv[1], argc - 2, argv + 2);
 }

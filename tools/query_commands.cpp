@@ -1,15 +1,13 @@
 #include "tools/query_commands.h"
 
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "table/table.h"
 #include "platform/files.h"
-#include "platform/table_file.h"
+#include "table/table.h"
 #include "tools/sieve.h"
 #include "tools/table_queries.h"
 
@@ -125,10 +123,10 @@ int InRange(const Command& command, const Request& request, size_t i, uint32_t l
 // Opens the table read-only; a missing file is not created. A damaged table ends here with
 // its report.
 bool OpenNamed(const Command& command, const char* path, Table& table) {
-  int error = 0;
-  if (!platform::files::Exists(path, error)) {
+  platform::files::Fault fault;
+  if (!platform::files::Exists(path, fault)) {
     std::fprintf(stderr, "primetable %s: cannot open %s: %s\n", command.name, path,
-                 std::strerror(error));
+                 std::strerror(fault.reason));
     return false;
   }
   OpenTableForReading(table, path);
@@ -139,7 +137,7 @@ bool OpenNamed(const Command& command, const char* path, Table& table) {
 // when there is one, else the table installed with the tool.
 bool OpenForQuery(const Command& command, const Request& request, Table& table) {
   if (!request.path.empty()) return OpenNamed(command, request.path.c_str(), table);
-  if (platform::tablefile::Absent(kTableFileName) && OpenInstalledTable(table)) return true;
+  if (platform::files::Absent(kTableFileName) && OpenInstalledTable(table)) return true;
   return OpenNamed(command, kTableFileName, table);
 }
 

@@ -118,24 +118,28 @@ CheckResult CheckTable(const std::vector<uint8_t>& bytes) {
 
 namespace {
 
+namespace files = platform::files;
+
 // Feeds the records of an open regular file of the given length to the check.
-FileCheck CheckRecords(platform::files::Handle file, uint64_t length) {
+FileCheck CheckRecords(files::Handle file, uint64_t length) {
   FileCheck checked;
   TableCheck check = StartCheck(length);
   std::vector<uint8_t> buffer(kRecordsPerRead * kRecordBytes);
   uint32_t left = check.records;
+  int64_t offset = 0;
   while (left > 0 && check.result.violation == Violation::kNone) {
     const size_t records = std::min<size_t>(left, kRecordsPerRead);
-    int error = 0;
-    const int64_t got = platform::files::ReadFully(file, buffer.data(), records * kRecordBytes, error);
+    files::Fault fault;
+    const int64_t got = files::ReadAt(file, offset, buffer.data(), records * kRecordBytes, fault);
     if (got != static_cast<int64_t>(records * kRecordBytes)) {
       checked.refused = FileRefusal::kCannotRead;
-      checked.error = got < 0 ? error : EIO;  // a file cut short while it is read
+      checked.error = got < 0 ? fault.reason : EIO;  // a file cut short while it is read
       return checked;
     }
     for (size_t r = 0; r < records; ++r) {
       if (!CheckNextRecord(check, buffer.data() + r * kRecordBytes)) break;
     }
+    offset += got;
     left -= static_cast<uint32_t>(records);
   }
   checked.result = FinishCheck(check);
@@ -145,19 +149,21 @@ FileCheck CheckRecords(platform::files::Handle file, uint64_t length) {
 }  // namespace
 
 FileCheck CheckTableFile(const char* path) {
-  int error = 0;
-  const platform::files::Handle file = platform::files::OpenToRead(path, error);
-  if (file == platform::files::kNoFile) return {FileRefusal::kCannotOpen, error, {}};
-  platform::files::Status status;
+  files::Fault fault;
+  const files::Handle file = files::OpenForReading(path, fault);
+  // The open refuses a folder (EISDIR), which is no table as a device or a FIFO is none.
+  if (file == files::kNoFile && fault.reason == EISDIR) return {FileRefusal::kNotRegular, 0, {}};
+  if (file == files::kNoFile) return {FileRefusal::kCannotOpen, fault.reason, {}};
+  files::Status status;
   FileCheck checked;
-  if (!platform::files::StatusOf(file, status, error)) {
-    checked = {FileRefusal::kCannotRead, error, {}};
+  if (!files::StatusOf(file, status, fault)) {
+    checked = {FileRefusal::kCannotRead, fault.reason, {}};
   } else if (!status.regular) {
     checked = {FileRefusal::kNotRegular, 0, {}};
   } else {
     checked = CheckRecords(file, static_cast<uint64_t>(status.length));
   }
-  platform::files::Close(file);
+  files::Close(file);
   return checked;
 }
 

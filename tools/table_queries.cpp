@@ -1,6 +1,5 @@
 #include "tools/table_queries.h"
 
-
 #include <algorithm>
 #include <charconv>
 
@@ -48,7 +47,11 @@ void AppendText(OutputBuffer& out, std::string_view text) {
 }
 
 bool Flush(OutputBuffer& out) {
-  if (!out.failed && !platform::files::WriteOutput(out.bytes.data(), out.used, out.error)) out.failed = true;
+  platform::files::Fault fault;
+  if (!out.failed && !platform::files::WriteOutput(out.bytes.data(), out.used, fault)) {
+    out.failed = true;
+    out.error = fault.reason;
+  }
   out.used = 0;
   return !out.failed;
 }

@@ -1,0 +1,62 @@
+// The platforms' common writing, over their WriteSome and WriteSomeOutput, and the one-line
+// message of a table file's write.
+#include "platform/files.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "errors/errors.h"
+#include "platform/file_primitives.h"
+
+namespace platform::files {
+namespace {
+
+template <typename WriteOnce>
+bool WriteAllBy(WriteOnce writeOnce, const std::uint8_t* bytes, std::size_t count,
+                Fault& fault) {
+  std::size_t done = 0;
+  while (done < count) {
+    const std::int64_t written = writeOnce(bytes + done, count - done);
+    if (written < 0) return false;
+    if (written == 0) {  // a write that takes nothing would never end
+      fault = {kErrorOther, EIO};
+      return false;
+    }
+    done += static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteAll(Handle file, const std::uint8_t* bytes, std::size_t count, Fault& fault) {
+  return WriteAllBy([&](const std::uint8_t* from, std::size_t left) {
+    return WriteSome(file, from, left, fault);
+  }, bytes, count, fault);
+}
+
+bool WriteOutput(const char* bytes, std::size_t count, Fault& fault) {
+  return WriteAllBy([&](const std::uint8_t* from, std::size_t left) {
+    return WriteSomeOutput(from, left, fault);
+  }, reinterpret_cast<const std::uint8_t*>(bytes), count, fault);
+}
+
+std::string DescribeWrite(const WriteOutcome& outcome, const std::string& path) {
+  const std::string reason = std::strerror(outcome.error);
+  switch (outcome.failed) {
+    case WriteStep::kFollowLink:
+      return "cannot follow the symbolic link " + path + ": " + reason;
+    case WriteStep::kNotRegular:
+      return "refusing to replace " + path + ": it is not a regular file";
+    case WriteStep::kCreateTemporary:
+      return "cannot create a file beside " + path + ": " + reason;
+    case WriteStep::kWrite:
+    case WriteStep::kRename:
+      return "cannot write " + path + ": " + reason;
+    case WriteStep::kDone:
+      break;
+  }
+  return "wrote " + path;
+}
+
+}  // namespace platform::files
