@@ -20,7 +20,9 @@ struct Fault {
   int reason = 0;  // the C library's error number, for the tool's messages (strerror)
 };
 
-/// Opens the file for reading and writing, creating it empty when it is missing.
+/// Opens the file for reading and writing; where nothing has that name, creates it empty
+/// there. A symbolic link is followed only to a file that exists: where it leads nowhere,
+/// nothing is created, and kNoFile comes back with no fault, as for a file not there.
 /// kNoFile on failure, with the fault set.
 Handle OpenOrCreate(const char* path, Fault& fault);
 

@@ -11,10 +11,11 @@ namespace files = platform::files;
 
 namespace {
 
-// Sets the bounds of the table just opened from its length and its last record.
+// Sets the bounds of the table just opened from its length and its last record. A table
+// that is not there (a link that leads nowhere) measures as an empty one.
 void MeasureTable(Table& table) {
   files::Fault fault;
-  const std::int64_t length = files::Length(table.file, fault);
+  const std::int64_t length = table.file == files::kNoFile ? 0 : files::Length(table.file, fault);
   if (length < 0) FatalError(fault.error, kAtTableOpen);
   // A trailing partial record is ignored, so the search and the walk see whole records only.
   const std::int64_t records = length / kRecordBytes;
@@ -33,7 +34,7 @@ void OpenTable(Table& table, const char* path) {
   // Opened for reading and writing and created empty when missing; nothing is ever written.
   files::Fault fault;
   table.file = files::OpenOrCreate(path, fault);
-  if (table.file == files::kNoFile) FatalError(fault.error, kAtTableOpen);
+  if (fault.error != 0) FatalError(fault.error, kAtTableOpen);
   MeasureTable(table);
 }
 

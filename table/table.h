@@ -40,7 +40,8 @@ struct Table {
 };
 
 /// Opens the table file for reading and writing (created empty when missing), sets the
-/// bounds; fatal on failure, and on a file of more records than a table can hold.
+/// bounds; fatal on failure, and on a file of more records than a table can hold. A link
+/// that leads nowhere creates nothing and reads as an empty table.
 void OpenTable(Table& table, const char* path);
 /// The same for a table that is only read: opened read-only, and never created.
 void OpenTableForReading(Table& table, const char* path);

@@ -70,7 +70,19 @@ std::string ExecutableFolder() {
 }  // namespace
 
 Handle OpenOrCreate(const char* path, Fault& fault) {
-  return OpenWith(path, O_RDWR | O_CREAT, fault);
+  // An open with O_CREAT alone would follow a link that leads nowhere and create the file
+  // where it points, outside the folder. O_EXCL creates only where the name itself is free.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int fd = open(path, O_RDWR | O_CLOEXEC);
+    if (fd >= 0) return fd;
+    if (errno != ENOENT) return Refused(path, errno, fault);
+    const int created = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (created >= 0) return created;
+    if (errno != EEXIST) return Refused(path, errno, fault);
+    // The name is taken: by a file made since, which the next pass opens, or by a link.
+  }
+  fault = {};
+  return kNoFile;
 }
 
 Handle OpenForReading(const char* path, Fault& fault) {

@@ -143,7 +143,24 @@ std::wstring Wide(const std::string& name) {
 }
 
 Handle OpenOrCreate(const char* path, Fault& fault) {
-  return OpenWide(Wide(path), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, fault);
+  // Created only where the name itself is free (CREATE_NEW): a link that leads nowhere
+  // holds the name, and nothing is made where it points.
+  const std::wstring name = Wide(path);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    HANDLE file = CreateShared(name, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+    if (file != INVALID_HANDLE_VALUE) return reinterpret_cast<Handle>(file);
+    DWORD code = GetLastError();
+    if (code != ERROR_FILE_NOT_FOUND) return Refused(name, code, fault);
+    file = CreateShared(name, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+    if (file != INVALID_HANDLE_VALUE) return reinterpret_cast<Handle>(file);
+    code = GetLastError();
+    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
+      return Refused(name, code, fault);
+    }
+    // The name is taken: by a file made since, which the next pass opens, or by a link.
+  }
+  fault = {};
+  return kNoFile;
 }
 
 Handle OpenForReading(const char* path, Fault& fault) {

@@ -372,6 +372,54 @@ TEST(TableFilePosix, OpenForReadingOpensReadOnlyAndCreatesNothing) {
   EXPECT_FALSE(std::filesystem::exists(folder.File("missing")));
 }
 
+// A missing file is created where its name is, and only there: a link that leads nowhere
+// opens no file and makes none where it points, and a link to a file opens that file.
+TEST(TableFilePosix, OpenOrCreateCreatesOnlyWhereTheNameIsFree) {
+  ScratchFolder folder;
+  std::filesystem::create_directory(folder.File("elsewhere"));
+  WriteBytes(folder.File("elsewhere/table.999"), {1, 2, 3});
+  std::filesystem::create_symlink(folder.File("elsewhere/table.999"), folder.File("to-table"));
+  std::filesystem::create_symlink(folder.File("elsewhere/created_by_link.999"),
+                                  folder.File("dangling"));
+  std::filesystem::create_symlink(folder.File("missing/created_by_link.999"),
+                                  folder.File("dangling-below-nothing"));
+  struct Case {
+    const char* name;
+    std::int64_t length;  // -1: no file opens
+  };
+  const Case cases[] = {
+      {"new", 0}, {"to-table", 3}, {"dangling", -1}, {"dangling-below-nothing", -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::files::Fault fault;
+    const platform::files::Handle file = platform::files::OpenOrCreate(folder.File(c.name).c_str(), fault);
+    EXPECT_EQ(fault.error, 0);
+    ASSERT_EQ(file != platform::files::kNoFile, c.length >= 0);
+    if (file != platform::files::kNoFile) {
+      EXPECT_EQ(platform::files::Length(file, fault), c.length);
+    }
+    platform::files::Close(file);
+  }
+  EXPECT_EQ(ReadBytes(folder.File("new")), std::vector<uint8_t>{});
+  EXPECT_EQ(ReadBytes(folder.File("elsewhere/table.999")), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_FALSE(std::filesystem::exists(folder.File("elsewhere/created_by_link.999")));
+  EXPECT_FALSE(std::filesystem::exists(folder.File("missing")));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.File("dangling")));
+}
+
+// A table behind a link to nothing reads as a missing one does, and nothing is created.
+TEST_F(TableTest, ALinkThatLeadsNowhereIsError63AtTheRecordReadAndCreatesNothing) {
+  const std::string target = folder.File("created_by_link.999");
+  std::filesystem::remove(path);
+  std::filesystem::create_symlink(target, path);
+  Table table;
+  EXPECT_THROW(OpenTable(table, path.c_str()), fake::ProgramEnded);
+  EXPECT_EQ(ReportRow(), "Error 63  at pgm-ctr: 120");
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+  CloseTable(table);
+}
+
 // The tests run from the build tree, which holds no ../share/primeseek beside them.
 TEST(TableFilePosix, ABuildTreeHasNoInstalledTable) {
   platform::files::Fault error{-1, -1};
