@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "table/table.h"
 #include "tools/sieve.h"
+#include "tools/table_checker.h"
 #include "tools/table_queries.h"
 
 namespace {
@@ -152,6 +153,13 @@ int OutputRefused(const Command& command, int error) {
   return OutputRefused(std::string("primetable ") + command.name, error);
 }
 
+// The end of a query that met a run that misses its end point: the table is damaged.
+int Damaged(const Command& command, const CheckResult& damage) {
+  std::fprintf(stderr, "primetable %s: the table is damaged: %s\n", command.name,
+               DescribeCheck(damage).c_str());
+  return 1;
+}
+
 // The largest number that the table's list of primes is complete up to: the one before the
 // first prime past its largest.
 uint32_t LargestCovered(const Table& table) {
@@ -160,13 +168,15 @@ uint32_t LargestCovered(const Table& table) {
   return next - 1;
 }
 
-int PrintLine(const Command& command, const IndexedPrime& point, bool withIndex) {
+// The answer's line, or the damage the query met.
+int PrintAnswer(const Command& command, const QueryAnswer& answer, bool withIndex) {
+  if (answer.damage.violation != Violation::kNone) return Damaged(command, answer.damage);
   OutputBuffer out(64);
   if (withIndex) {
-    AppendNumber(out, point.index);
+    AppendNumber(out, answer.point.index);
     AppendChar(out, ' ');
   }
-  AppendNumber(out, point.prime);
+  AppendNumber(out, answer.point.prime);
   AppendChar(out, '\n');
   return Flush(out) ? 0 : OutputRefused(command, out.error);
 }
@@ -187,7 +197,7 @@ int NthCommand(int argc, char** argv) {
   if (!OpenForQuery(command, request, table)) return 1;
   const auto largest = static_cast<uint32_t>(table.LargestIndex);
   if (int status = InRange(command, request, 0, 1, largest); status != kGoOn) return status;
-  return PrintLine(command, {request.numbers[0], NthPrime(table, request.numbers[0])}, false);
+  return PrintAnswer(command, NthPrime(table, request.numbers[0]), false);
 }
 
 int NextCommand(int argc, char** argv) {
@@ -198,7 +208,7 @@ int NextCommand(int argc, char** argv) {
   if (!OpenForQuery(command, request, table)) return 1;
   const auto largest = static_cast<uint32_t>(table.LargestPrime);
   if (int status = InRange(command, request, 0, 0, largest); status != kGoOn) return status;
-  return PrintLine(command, FirstPrimeFrom(table, request.numbers[0]), true);
+  return PrintAnswer(command, FirstPrimeFrom(table, request.numbers[0]), true);
 }
 
 int ListCommand(int argc, char** argv) {
@@ -215,6 +225,9 @@ int ListCommand(int argc, char** argv) {
                                std::string(request.words[1]) + "')");
   }
   OutputBuffer out(kListBuffer);
-  WritePrimesBetween(table, request.numbers[0], request.numbers[1], request.index, out);
-  return Flush(out) ? 0 : OutputRefused(command, out.error);
+  const CheckResult damage =
+      WritePrimesBetween(table, request.numbers[0], request.numbers[1], request.index, out);
+  // The primes of the runs that reached their ends are sound, and stand before the report.
+  if (!Flush(out)) return OutputRefused(command, out.error);
+  return damage.violation == Violation::kNone ? 0 : Damaged(command, damage);
 }

@@ -60,9 +60,7 @@ bool CheckRunEnd(TableCheck& check, const EndPoint& end) {
                                              ", outside its band from " + std::to_string(base));
   }
   if (check.value != end.prime) {
-    return Fail(check, Violation::kRunReachesEnd, "its codes reach " + std::to_string(check.value) +
-                                                      ", its prime field says " +
-                                                      std::to_string(end.prime));
+    return Fail(check, Violation::kRunReachesEnd, MissedEndDetail(check.value, end.prime));
   }
   if (check.number == 1 && end.index < 2) {
     return Fail(check, Violation::kFirstRun, "the first run ends before index 2");
@@ -71,6 +69,11 @@ bool CheckRunEnd(TableCheck& check, const EndPoint& end) {
 }
 
 }  // namespace
+
+std::string MissedEndDetail(int64_t reached, int64_t endPrime) {
+  return "its codes reach " + std::to_string(reached) + ", its prime field says " +
+         std::to_string(endPrime);
+}
 
 TableCheck StartCheck(uint64_t fileBytes) {
   TableCheck check;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string>
 
 #include "platform/files.h"
 #include "table/cursor.h"
@@ -17,6 +18,36 @@ void MakeRoom(OutputBuffer& out, size_t bytes) {
 
 IndexedPrime Standing(const Table& table) {
   return {static_cast<uint32_t>(CurrentIndex(table)), static_cast<uint32_t>(CurrentPrime(table))};
+}
+
+// Walks the cursor to the last prime of the run it stands in; within a run no record is read.
+void FinishRun(Table& table) {
+  while (table.RunEndIndex > CurrentIndex(table)) Advance(table);
+}
+
+// The primes of the run from where the cursor stands to the run's end, where it is left.
+void DecodeRestOfRun(Table& table, std::vector<IndexedPrime>& run) {
+  run.clear();
+  run.push_back(Standing(table));
+  while (table.RunEndIndex > CurrentIndex(table)) {
+    Advance(table);
+    run.push_back(Standing(table));
+  }
+}
+
+// With the cursor at the end of its run: none when the run reached its record's end point.
+CheckResult RunEndDamage(const Table& table) {
+  CheckResult damage;
+  const bool reachedIndex = CurrentIndex(table) == table.RunEndIndex;
+  if (reachedIndex && CurrentPrime(table) == table.held.EndPrime) return damage;
+  damage.violation = Violation::kRunReachesEnd;
+  damage.record = static_cast<uint32_t>(table.CurrentRecord);
+  damage.detail = reachedIndex
+      ? MissedEndDetail(static_cast<int64_t>(CurrentPrime(table)),
+                        static_cast<int64_t>(table.held.EndPrime))
+      : "its codes run past its index field " +
+            std::to_string(static_cast<uint32_t>(table.RunEndIndex));
+  return damage;
 }
 
 void AppendLine(OutputBuffer& out, const IndexedPrime& point, bool withIndex) {
@@ -56,25 +87,38 @@ bool Flush(OutputBuffer& out) {
   return !out.failed;
 }
 
-uint32_t NthPrime(Table& table, uint32_t n) {
-  if (n < 2) return 2;
+QueryAnswer NthPrime(Table& table, uint32_t n) {
+  if (n < 2) return {{1, 2}, {}};
   SeekIndex(table, static_cast<float>(n));
-  return Standing(table).prime;
+  const IndexedPrime point = Standing(table);
+  FinishRun(table);
+  return {point, RunEndDamage(table)};
 }
 
-IndexedPrime FirstPrimeFrom(Table& table, uint32_t a) {
-  if (a <= 2) return {1, 2};
+QueryAnswer FirstPrimeFrom(Table& table, uint32_t a) {
+  if (a <= 2) return {{1, 2}, {}};
   SeekNumber(table, a);
-  return Standing(table);
+  const IndexedPrime point = Standing(table);
+  FinishRun(table);
+  return {point, RunEndDamage(table)};
 }
 
-void WritePrimesBetween(Table& table, uint32_t a, uint32_t b, bool withIndex, OutputBuffer& out) {
+CheckResult WritePrimesBetween(Table& table, uint32_t a, uint32_t b, bool withIndex,
+                               OutputBuffer& out) {
   if (a <= 2 && b >= 2) AppendLine(out, {1, 2}, withIndex);
   // Above the largest prime the search would stand past the last record, on no prime.
-  if (b < 3 || a > table.LargestPrime) return;
+  if (b < 3 || a > table.LargestPrime) return {};
   SeekNumber(table, std::max<uint32_t>(a, 3));
-  while (CurrentPrime(table) <= b && !out.failed) {
-    AppendLine(out, Standing(table), withIndex);
-    if (!Advance(table)) break;
-  }
+  std::vector<IndexedPrime> run;
+  do {
+    DecodeRestOfRun(table, run);
+    if (CheckResult damage = RunEndDamage(table); damage.violation != Violation::kNone) {
+      return damage;
+    }
+    for (const IndexedPrime& point : run) {
+      if (point.prime > b) return {};
+      AppendLine(out, point, withIndex);
+    }
+  } while (!out.failed && Advance(table));
+  return {};
 }
