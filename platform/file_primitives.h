@@ -22,4 +22,7 @@ std::int64_t WriteSomeOutput(const std::uint8_t* bytes, std::size_t count, Fault
 /// Writes all the bytes, write after write; false on failure, with the fault set.
 bool WriteAll(Handle file, const std::uint8_t* bytes, std::size_t count, Fault& fault);
 
+/// Standard output was closed when the program started: WriteOutput fails from then on.
+void NoteOutputClosed();
+
 }  // namespace platform::files

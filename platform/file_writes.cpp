@@ -11,6 +11,8 @@
 namespace platform::files {
 namespace {
 
+bool outputClosed = false;
+
 template <typename WriteOnce>
 bool WriteAllBy(WriteOnce writeOnce, const std::uint8_t* bytes, std::size_t count,
                 Fault& fault) {
@@ -35,7 +37,15 @@ bool WriteAll(Handle file, const std::uint8_t* bytes, std::size_t count, Fault& 
   }, bytes, count, fault);
 }
 
+void NoteOutputClosed() { outputClosed = true; }
+
 bool WriteOutput(const char* bytes, std::size_t count, Fault& fault) {
+  // The null device stands in for a closed output only so that no file takes its number;
+  // what went there would be lost without a word. It fails as the closed descriptor would.
+  if (outputClosed) {
+    fault = {kErrorOther, EBADF};
+    return false;
+  }
   return WriteAllBy([&](const std::uint8_t* from, std::size_t left) {
     return WriteSomeOutput(from, left, fault);
   }, reinterpret_cast<const std::uint8_t*>(bytes), count, fault);

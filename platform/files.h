@@ -64,6 +64,7 @@ void Close(Handle file);
 
 /// Gives each of descriptors 0 to 2 that the caller left closed the null device, so that
 /// no file opened later takes its number and receives what is meant for the terminal.
+/// Standard output that was closed stays closed to WriteOutput, which then fails (EBADF).
 /// The first thing each program does.
 void OpenStandardDescriptors();
 

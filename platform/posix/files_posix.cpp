@@ -161,7 +161,9 @@ void Close(Handle file) {
 // whatever is written to standard error would then land in the table.
 void OpenStandardDescriptors() {
   for (int descriptor = 0; descriptor <= 2; ++descriptor) {
-    if (fcntl(descriptor, F_GETFD) < 0 && errno == EBADF) open("/dev/null", O_RDWR);
+    if (fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) continue;
+    open("/dev/null", O_RDWR);
+    if (descriptor == STDOUT_FILENO) NoteOutputClosed();
   }
 }
 

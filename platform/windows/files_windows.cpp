@@ -234,7 +234,11 @@ void Close(Handle file) {
 }
 
 // The C runtime keeps descriptors 0 to 2 taken even when the process has no such handles,
-// and files are opened as Windows handles: no file can take their place.
-void OpenStandardDescriptors() {}
+// and files are opened as Windows handles: no file can take their place. Only a missing
+// standard output is noted, so that the tool's answers are not lost without a word.
+void OpenStandardDescriptors() {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output == nullptr || output == INVALID_HANDLE_VALUE) NoteOutputClosed();
+}
 
 }  // namespace platform::files

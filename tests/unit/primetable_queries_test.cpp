@@ -337,25 +337,36 @@ TEST(QueryCommands, ARangeAboveTheLargestPrimeHoldsNone) {
 }
 
 // A caller that closed descriptors 0 to 2 gets nothing written into the table: the closed
-// ones stand for the null device, and the queries open the table read-only.
-TEST(QueryCommands, ClosedStandardDescriptorsLeaveTheTableAlone) {
+// ones stand for the null device, and the queries open the table read-only. An answer with
+// no standard output to go to is not lost without a word: the command fails, with a line
+// on standard error where that is open.
+TEST(QueryCommands, ClosedStandardDescriptorsLeaveTheTableAloneAndAClosedOutputFails) {
   ScratchFolder folder;
   const std::vector<uint8_t> table = BuildTable(1000).bytes;
+  const std::string closed = std::string(": cannot write the output: ") + std::strerror(EBADF) + "\n";
   struct Case {
     std::string arguments;
     std::string closed;
     int status;
+    std::string err;
   };
   const Case cases[] = {
-      {"nth 5 t", ">&-", 0},          {"nth 0 t", "2>&-", 2},
-      {"list 0 100 t", ">&-", 0},     {"next 10 t", "<&- >&- 2>&-", 0},
-      {"check t", ">&- 2>&-", 0},     {"list 200 100 t", "<&- 2>&-", 2},
-      {"nth 1 t --help", ">&-", 0},
+      {"nth 5 t", ">&-", 1, "primetable nth" + closed},
+      {"nth 0 t", "2>&-", 2, ""},
+      {"list 0 100 t", ">&-", 1, "primetable list" + closed},
+      {"next 10 t", "<&- >&- 2>&-", 1, ""},
+      {"next 10 t", "<&-", 0, ""},
+      {"check t", ">&- 2>&-", 1, ""},
+      {"check t", ">&-", 1, "primetable check" + closed},
+      {"list 200 100 t", "<&- 2>&-", 2, ""},
+      {"nth 1 t --help", ">&-", 1, "primetable nth" + closed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments + " " + c.closed);
     WriteBytes(folder.File("t"), table);
-    EXPECT_EQ(RunTool(folder, c.arguments, c.closed).status, c.status);
+    const ToolRun run = RunTool(folder, c.arguments, c.closed);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
     EXPECT_TRUE(ReadBytes(folder.File("t")) == table) << "the table was written";
   }
 }
