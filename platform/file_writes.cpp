@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "codepage/shown_argument.h"
 #include "errors/errors.h"
 #include "platform/file_primitives.h"
 
@@ -53,20 +54,21 @@ bool WriteOutput(const char* bytes, std::size_t count, Fault& fault) {
 
 std::string DescribeWrite(const WriteOutcome& outcome, const std::string& path) {
   const std::string reason = std::strerror(outcome.error);
+  const std::string shown = ShownArgument(path);
   switch (outcome.failed) {
     case WriteStep::kFollowLink:
-      return "cannot follow the symbolic link " + path + ": " + reason;
+      return "cannot follow the symbolic link " + shown + ": " + reason;
     case WriteStep::kNotRegular:
-      return "refusing to replace " + path + ": it is not a regular file";
+      return "refusing to replace " + shown + ": it is not a regular file";
     case WriteStep::kCreateTemporary:
-      return "cannot create a file beside " + path + ": " + reason;
+      return "cannot create a file beside " + shown + ": " + reason;
     case WriteStep::kWrite:
     case WriteStep::kRename:
-      return "cannot write " + path + ": " + reason;
+      return "cannot write " + shown + ": " + reason;
     case WriteStep::kDone:
       break;
   }
-  return "wrote " + path;
+  return "wrote " + shown;
 }
 
 }  // namespace platform::files

@@ -103,7 +103,7 @@ WriteOutcome FinishTableFile(TableFileWrite& write, const std::vector<std::uint8
 /// Removes the temporary file.
 void AbandonTableFile(TableFileWrite& write);
 
-/// One line for the user about a failed write to path.
+/// One line for the user about a failed write to path, the path as ShownArgument shows it.
 std::string DescribeWrite(const WriteOutcome& outcome, const std::string& path);
 
 }  // namespace platform::files

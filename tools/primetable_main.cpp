@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "codepage/shown_argument.h"
 #include "platform/files.h"
 #include "table/table.h"
 #include "tools/query_commands.h"
@@ -91,7 +92,7 @@ int Build(int argc, char** argv) {
       return PrintOut("primetable build", kBuildHelp, 0);
     }
     if (i + 1 == argc || (option != "-o" && option != "--limit")) {
-      return Usage(("build: unknown or incomplete option '" + std::string(option) + "'").c_str(),
+      return Usage(("build: unknown or incomplete option '" + ShownArgument(option) + "'").c_str(),
                    kBuildHelp);
     }
     std::string_view value = argv[++i];
@@ -99,7 +100,7 @@ int Build(int argc, char** argv) {
       path = value;
     } else if (!ParseLimit(value, limit)) {
       std::fprintf(stderr, "primetable build: the limit must be a whole number from %u to %u, not '%s'\n",
-                   kSmallestLimit, kLargestLimit, argv[i]);
+                   kSmallestLimit, kLargestLimit, ShownArgument(value).c_str());
       return kUsageStatus;
     }
   }
@@ -117,7 +118,7 @@ int Check(int argc, char** argv) {
     return kUsageStatus;
   }
   return PrintOut("primetable check",
-                  std::string(argv[0]) + ": " + DescribeCheck(check.result) + "\n",
+                  ShownArgument(argv[0]) + ": " + DescribeCheck(check.result) + "\n",
                   check.result.violation == Violation::kNone ? 0 : 1);
 }
 
@@ -131,7 +132,7 @@ int RunCommand(std::string_view command, int argc, char** argv) {
   if (command == "nth") return NthCommand(argc, argv);
   if (command == "next") return NextCommand(argc, argv);
   if (command == "list") return ListCommand(argc, argv);
-  return Usage(("unknown command '" + std::string(command) + "'").c_str(), kToolHelp);
+  return Usage(("unknown command '" + ShownArgument(command) + "'").c_str(), kToolHelp);
 }
 
 }  // namespace

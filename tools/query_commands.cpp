@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "codepage/shown_argument.h"
 #include "platform/files.h"
 #include "table/table.h"
 #include "tools/sieve.h"
@@ -89,7 +90,7 @@ int ReadRequest(const Command& command, int argc, char** argv, Request& request)
     if (command.takesIndex && word == "--index") {
       request.index = true;
     } else if (word.size() > 1 && word[0] == '-') {
-      return Refuse(command, "unknown option '" + std::string(word) + "'");
+      return Refuse(command, "unknown option '" + ShownArgument(word) + "'");
     } else {
       words.push_back(word);
     }
@@ -106,7 +107,7 @@ int ReadRequest(const Command& command, int argc, char** argv, Request& request)
     request.numbers.push_back(0);
     if (!ParseWhole(words[i], request.numbers[i])) {
       return Refuse(command, std::string(command.numberNames[i]) + " must be a whole number, not '" +
-                                 std::string(words[i]) + "'");
+                                 ShownArgument(words[i]) + "'");
     }
   }
   return kGoOn;
@@ -118,7 +119,7 @@ int InRange(const Command& command, const Request& request, size_t i, uint32_t l
   if (request.numbers[i] >= low && request.numbers[i] <= high) return kGoOn;
   return Refuse(command, std::string(command.numberNames[i]) + " must be a whole number from " +
                              std::to_string(low) + " to " + std::to_string(high) + ", not '" +
-                             std::string(request.words[i]) + "'");
+                             ShownArgument(request.words[i]) + "'");
 }
 
 // Opens the table read-only; a missing file is not created. A damaged table ends here with
@@ -126,8 +127,8 @@ int InRange(const Command& command, const Request& request, size_t i, uint32_t l
 bool OpenNamed(const Command& command, const char* path, Table& table) {
   platform::files::Fault fault;
   if (!platform::files::Exists(path, fault)) {
-    std::fprintf(stderr, "primetable %s: cannot open %s: %s\n", command.name, path,
-                 std::strerror(fault.reason));
+    std::fprintf(stderr, "primetable %s: cannot open %s: %s\n", command.name,
+                 ShownArgument(path).c_str(), std::strerror(fault.reason));
     return false;
   }
   OpenTableForReading(table, path);
@@ -221,8 +222,8 @@ int ListCommand(int argc, char** argv) {
     return status;
   }
   if (request.numbers[0] > request.numbers[1]) {
-    return Refuse(command, "A ('" + std::string(request.words[0]) + "') is above B ('" +
-                               std::string(request.words[1]) + "')");
+    return Refuse(command, "A ('" + ShownArgument(request.words[0]) + "') is above B ('" +
+                               ShownArgument(request.words[1]) + "')");
   }
   OutputBuffer out(kListBuffer);
   const CheckResult damage =

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "codepage/shown_argument.h"
 #include "platform/files.h"
 #include "table/record_codec.h"
 
@@ -171,16 +172,17 @@ FileCheck CheckTableFile(const char* path) {
 }
 
 std::string DescribeRefusal(const FileCheck& check, const char* path) {
+  const std::string shown = ShownArgument(path);
   switch (check.refused) {
     case FileRefusal::kNotRegular:
-      return std::string("refusing ") + path + ": it is not a regular file";
+      return "refusing " + shown + ": it is not a regular file";
     case FileRefusal::kCannotOpen:
     case FileRefusal::kCannotRead:
-      return std::string("cannot read ") + path + ": " + std::strerror(check.error);
+      return "cannot read " + shown + ": " + std::strerror(check.error);
     case FileRefusal::kNone:
       break;
   }
-  return std::string("checked ") + path;
+  return "checked " + shown;
 }
 
 const char* RuleBroken(Violation violation) {

@@ -36,15 +36,17 @@ SOUND_TREE = {
     "table/table.h": "",
     "table/table.cpp": '#include "table/table.h"\n#include "errors/fatal_error.h"\n'
                        '#include "platform/files.h"\n',
+    "codepage/shown_argument.h": "",
     "dialogue/texts/texts.h": "",
     "dialogue/texts/latin.cpp": '#include "dialogue/texts/texts.h"\n#include "credit.h"\n',
     "dialogue/menu.h": '#include "table/table.h"\n',
     "dialogue/menu.cpp": '#include "dialogue/menu.h"\n#include "console/output.h"\n'
                          '#include "dialogue/texts/texts.h"\n',
+    "dialogue/command_line.cpp": '#include "codepage/shown_argument.h"\n',
     "dialogue/main.cpp": '#include "dialogue/menu.h"\n#include "platform/files.h"\n',
     "tools/sieve.h": "",
     "tools/sieve.cpp": '#include "tools/sieve.h"\n#include "table/table.h"\n',
-    "tools/query.cpp": '#include "platform/files.h"\n',
+    "tools/query.cpp": '#include "platform/files.h"\n#include "codepage/shown_argument.h"\n',
     "tests/menu_test.cpp": '#include "dialogue/menu.h"\n#include "tools/sieve.h"\n',
 }
 
@@ -98,6 +100,7 @@ class CheckIncludesTest(unittest.TestCase):
             ("table/table.cpp", "platform/file_primitives.h"),
             ("tools/sieve.cpp", "platform/file_primitives.h"),
             ("dialogue/menu.cpp", "platform/files.h"),
+            ("dialogue/command_line.cpp", "codepage/codepage.h"),
             ("table/table.cpp", "console/output.h"),
             ("dialogue/texts/latin.cpp", "console/output.h"),
             ("dialogue/menu.cpp", "console/display.h"),
