@@ -92,8 +92,8 @@ struct WriteOutcome {
 struct TableFileWrite {
   std::string target;  // the file that is replaced: the path, or where its links lead
   std::string temporary;
-  Handle file = kNoFile;       // the temporary file
-  std::uint32_t permissions = 0;  // the replaced file's, or a new file's, where files have them
+  Handle file = kNoFile;  // the temporary file
+  std::uint32_t permissions = 0;  // the replaced file's, or a new one's, where files have them
 };
 
 /// Checks the target and creates the temporary file beside it.
