@@ -25,16 +25,6 @@ void FinishRun(Table& table) {
   while (table.RunEndIndex > CurrentIndex(table)) Advance(table);
 }
 
-// The primes of the run from where the cursor stands to the run's end, where it is left.
-void DecodeRestOfRun(Table& table, std::vector<IndexedPrime>& run) {
-  run.clear();
-  run.push_back(Standing(table));
-  while (table.RunEndIndex > CurrentIndex(table)) {
-    Advance(table);
-    run.push_back(Standing(table));
-  }
-}
-
 // With the cursor at the end of its run: none when the run reached its record's end point.
 CheckResult RunEndDamage(const Table& table) {
   CheckResult damage;
@@ -58,6 +48,16 @@ void AppendLine(OutputBuffer& out, const IndexedPrime& point, bool withIndex) {
   }
   AppendNumber(out, point.prime);
   AppendChar(out, '\n');
+}
+
+// The lines of the primes up to b from where the cursor stands to its run's end, where it
+// is left.
+void AppendRestOfRun(Table& table, uint32_t b, bool withIndex, OutputBuffer& out) {
+  while (true) {
+    if (CurrentPrime(table) <= b) AppendLine(out, Standing(table), withIndex);
+    if (!(table.RunEndIndex > CurrentIndex(table))) return;
+    Advance(table);
+  }
 }
 
 }  // namespace
@@ -109,16 +109,16 @@ CheckResult WritePrimesBetween(Table& table, uint32_t a, uint32_t b, bool withIn
   // Above the largest prime the search would stand past the last record, on no prime.
   if (b < 3 || a > table.LargestPrime) return {};
   SeekNumber(table, std::max<uint32_t>(a, 3));
-  std::vector<IndexedPrime> run;
   do {
-    DecodeRestOfRun(table, run);
+    // Room for a whole run, the prime it starts from and a line for each code: its lines
+    // stay in the buffer until the run is checked, and none of a damaged run is written.
+    MakeRoom(out, (kGapNibbles + 1) * kLongestLine);
+    const size_t runStart = out.used;
+    AppendRestOfRun(table, b, withIndex, out);
     if (CheckResult damage = RunEndDamage(table); damage.violation != Violation::kNone) {
+      out.used = runStart;
       return damage;
     }
-    for (const IndexedPrime& point : run) {
-      if (point.prime > b) return {};
-      AppendLine(out, point, withIndex);
-    }
-  } while (!out.failed && Advance(table));
+  } while (CurrentPrime(table) < b && !out.failed && Advance(table));
   return {};
 }

@@ -46,6 +46,6 @@ QueryAnswer FirstPrimeFrom(Table& table, uint32_t a);
 /// The primes from a to b, one a line, each led by its index and a blank when withIndex is
 /// set; none when a lies above LargestPrime. A run's primes are written once the whole run
 /// has reached its end prime; the walk stops at the first that misses it, whose damage it
-/// returns, and at a refused write.
+/// returns, and at a refused write. The buffer holds at least a run's lines (11 kB).
 CheckResult WritePrimesBetween(Table& table, uint32_t a, uint32_t b, bool withIndex,
                                OutputBuffer& out);
