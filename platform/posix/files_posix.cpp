@@ -52,11 +52,6 @@ Handle Refused(const char* path, int openErrno, Fault& fault) {
   return kNoFile;
 }
 
-Handle OpenWith(const char* path, int flags, Fault& fault) {
-  const int fd = open(path, flags | O_CLOEXEC, 0666);
-  return fd >= 0 ? fd : Refused(path, errno, fault);
-}
-
 // The running executable's folder, from the kernel's link to it (links to the program
 // resolved); empty when it cannot be told.
 std::string ExecutableFolder() {
@@ -87,16 +82,16 @@ Handle OpenOrCreate(const char* path, Fault& fault) {
 
 Handle OpenForReading(const char* path, Fault& fault) {
   // Without O_NONBLOCK the open of a FIFO would wait for a writer.
-  const Handle file = OpenWith(path, O_RDONLY | O_NONBLOCK, fault);
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Refused(path, errno, fault);
   // A folder opens for reading where an open for writing refuses it: refused alike here.
   struct stat status;
-  if (file != kNoFile && fstat(static_cast<int>(file), &status) == 0 &&
-      S_ISDIR(status.st_mode)) {
-    Close(file);
+  if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    close(fd);
     fault = FaultOf(EISDIR);
     return kNoFile;
   }
-  return file;
+  return fd;
 }
 
 Handle OpenInstalled(const char* name, Fault& fault) {
