@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "about.h"
+#include "codepage/shown_argument.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ CommandLineOutcome ReadCommandLine(std::string_view program,
   for (std::string_view argument : arguments) {
     if (argument != "--help" && argument != "--version") {
       return {false, kUsageStatus, {},
-              std::string(program) + ": unknown argument '" + std::string(argument) + "'; try '" +
+              std::string(program) + ": unknown argument '" + ShownArgument(argument) + "'; try '" +
                   std::string(program) + " --help'\n"};
     }
   }
@@ -53,5 +54,5 @@ std::string ProgramName(const char* argv0) {
   std::string suffix = path.substr(stem);
   for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (stem > 0 && suffix == ".exe") path.resize(stem);
-  return path;
+  return ShownArgument(path);
 }

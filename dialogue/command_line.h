@@ -16,5 +16,6 @@ struct CommandLineOutcome {
 CommandLineOutcome ReadCommandLine(std::string_view program,
                                    const std::vector<std::string_view>& arguments);
 
-/// The name the program was started by: argv[0]'s last path component, without ".exe".
+/// The name the program was started by: argv[0]'s last path component, without ".exe",
+/// as ShownArgument shows it.
 std::string ProgramName(const char* argv0);

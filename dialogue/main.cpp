@@ -8,8 +8,11 @@
 #include "dialogue/dialogue.h"
 #include "dialogue/startup.h"
 #include "dialogue/texts/texts.h"
+#include "platform/files.h"
 
 int main(int argc, char** argv) {
+  // Before anything is opened: a closed descriptor would be the table's, and take the output.
+  platform::files::OpenStandardDescriptors();
   const std::string program = ProgramName(argv[0]);
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const CommandLineOutcome line = ReadCommandLine(program, arguments);

@@ -5,15 +5,18 @@
 
 #include "errors/fatal_error.h"
 #include "errors/errors.h"
-#include "platform/table_file.h"
+#include "platform/files.h"
+
+namespace files = platform::files;
 
 namespace {
 
-// Sets the bounds of the table just opened from its length and its last record.
+// Sets the bounds of the table just opened from its length and its last record. A table
+// that is not there (a link that leads nowhere) measures as an empty one.
 void MeasureTable(Table& table) {
-  int error = 0;
-  const std::int64_t length = platform::tablefile::Length(table.file, error);
-  if (length < 0) FatalError(error, kAtTableOpen);
+  files::Fault fault;
+  const std::int64_t length = table.file == files::kNoFile ? 0 : files::Length(table.file, fault);
+  if (length < 0) FatalError(fault.error, kAtTableOpen);
   // A trailing partial record is ignored, so the search and the walk see whole records only.
   const std::int64_t records = length / kRecordBytes;
   // The index field rises strictly in 24 bits: a longer file is damaged, and record numbers
@@ -29,36 +32,36 @@ void MeasureTable(Table& table) {
 
 void OpenTable(Table& table, const char* path) {
   // Opened for reading and writing and created empty when missing; nothing is ever written.
-  int error = 0;
-  table.file = platform::tablefile::Open(path, error);
-  if (table.file == platform::tablefile::kNoFile) FatalError(error, kAtTableOpen);
+  files::Fault fault;
+  table.file = files::OpenOrCreate(path, fault);
+  if (fault.error != 0) FatalError(fault.error, kAtTableOpen);
   MeasureTable(table);
 }
 
 void OpenTableForReading(Table& table, const char* path) {
-  int error = 0;
-  table.file = platform::tablefile::OpenForReading(path, error);
-  if (table.file == platform::tablefile::kNoFile) FatalError(error, kAtTableOpen);
+  files::Fault fault;
+  table.file = files::OpenForReading(path, fault);
+  if (table.file == files::kNoFile) FatalError(fault.error, kAtTableOpen);
   MeasureTable(table);
 }
 
 bool OpenInstalledTable(Table& table) {
-  int error = 0;
-  table.file = platform::tablefile::OpenInstalled(kTableFileName, error);
-  if (table.file == platform::tablefile::kNoFile && error == 0) return false;
-  if (table.file == platform::tablefile::kNoFile) FatalError(error, kAtTableOpen);
+  files::Fault fault;
+  table.file = files::OpenInstalled(kTableFileName, fault);
+  if (table.file == files::kNoFile && fault.error == 0) return false;
+  if (table.file == files::kNoFile) FatalError(fault.error, kAtTableOpen);
   MeasureTable(table);
   return true;
 }
 
 void OpenTable(Table& table) {
-  if (platform::tablefile::Absent(kTableFileName) && OpenInstalledTable(table)) return;
+  if (files::Absent(kTableFileName) && OpenInstalledTable(table)) return;
   OpenTable(table, kTableFileName);
 }
 
 void CloseTable(Table& table) {
-  platform::tablefile::Close(table.file);
-  table.file = platform::tablefile::kNoFile;
+  files::Close(table.file);
+  table.file = files::kNoFile;
 }
 
 void ReadRecord(Table& table, float r) {
@@ -67,9 +70,9 @@ void ReadRecord(Table& table, float r) {
   // Bytes beyond the end of the file stay 0.
   uint8_t bytes[kRecordBytes] = {};
   const auto offset = static_cast<std::int64_t>(whole - 1) * kRecordBytes;
-  int error = 0;
-  if (!platform::tablefile::ReadAt(table.file, offset, bytes, kRecordBytes, error)) {
-    FatalError(error, kAtRecordRead);
+  files::Fault fault;
+  if (files::ReadAt(table.file, offset, bytes, kRecordBytes, fault) < 0) {
+    FatalError(fault.error, kAtRecordRead);
   }
   ++table.recordReads;
   const EndPoint end = DecodeEndPoint(bytes, r);

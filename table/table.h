@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "table/record_codec.h"
-#include "platform/table_file.h"
+#include "platform/files.h"
 
 inline constexpr const char* kTableFileName = "PR.999";
 
@@ -24,7 +24,7 @@ struct TableRecord {
 
 /// The table object: the open file, its bounds, the one held record and the cursor.
 struct Table {
-  platform::tablefile::Handle file = platform::tablefile::kNoFile;
+  platform::files::Handle file = platform::files::kNoFile;
   float RecordCount = 0;
   float LargestIndex = 0;
   double LargestPrime = 0;
@@ -40,7 +40,8 @@ struct Table {
 };
 
 /// Opens the table file for reading and writing (created empty when missing), sets the
-/// bounds; fatal on failure, and on a file of more records than a table can hold.
+/// bounds; fatal on failure, and on a file of more records than a table can hold. A link
+/// that leads nowhere creates nothing and reads as an empty table.
 void OpenTable(Table& table, const char* path);
 /// The same for a table that is only read: opened read-only, and never created.
 void OpenTableForReading(Table& table, const char* path);

@@ -3,12 +3,14 @@
 #include <string>
 #include <string_view>
 
+#include "codepage/shown_argument.h"
+#include "platform/files.h"
 #include "table/table.h"
 #include "tools/query_commands.h"
-#include "tools/standard_descriptors.h"
 #include "tools/table_builder.h"
 #include "tools/table_checker.h"
-#include "tools/table_writer.h"
+
+namespace files = platform::files;
 
 namespace {
 
@@ -65,19 +67,19 @@ bool ParseLimit(std::string_view text, uint32_t& limit) {
 }
 
 int BuildFile(const std::string& path, uint32_t limit) {
-  TableFileWrite file;
-  WriteOutcome outcome = BeginTableFile(path, file);
-  if (outcome.failed == WriteStep::kDone) {
+  files::TableFileWrite file;
+  files::WriteOutcome outcome = files::BeginTableFile(path, file);
+  if (outcome.failed == files::WriteStep::kDone) {
     const BuiltTable table = BuildTable(limit);
     if (table.refused) {
-      AbandonTableFile(file);
+      files::AbandonTableFile(file);
       std::fprintf(stderr, "primetable build: %s\n", DescribeRefusal(*table.refused).c_str());
       return 1;
     }
-    outcome = FinishTableFile(file, table.bytes);
+    outcome = files::FinishTableFile(file, table.bytes);
   }
-  if (outcome.failed == WriteStep::kDone) return 0;
-  std::fprintf(stderr, "primetable build: %s\n", DescribeWrite(outcome, path).c_str());
+  if (outcome.failed == files::WriteStep::kDone) return 0;
+  std::fprintf(stderr, "primetable build: %s\n", files::DescribeWrite(outcome, path).c_str());
   return 1;
 }
 
@@ -90,7 +92,7 @@ int Build(int argc, char** argv) {
       return PrintOut("primetable build", kBuildHelp, 0);
     }
     if (i + 1 == argc || (option != "-o" && option != "--limit")) {
-      return Usage(("build: unknown or incomplete option '" + std::string(option) + "'").c_str(),
+      return Usage(("build: unknown or incomplete option '" + ShownArgument(option) + "'").c_str(),
                    kBuildHelp);
     }
     std::string_view value = argv[++i];
@@ -98,7 +100,7 @@ int Build(int argc, char** argv) {
       path = value;
     } else if (!ParseLimit(value, limit)) {
       std::fprintf(stderr, "primetable build: the limit must be a whole number from %u to %u, not '%s'\n",
-                   kSmallestLimit, kLargestLimit, argv[i]);
+                   kSmallestLimit, kLargestLimit, ShownArgument(value).c_str());
       return kUsageStatus;
     }
   }
@@ -116,7 +118,7 @@ int Check(int argc, char** argv) {
     return kUsageStatus;
   }
   return PrintOut("primetable check",
-                  std::string(argv[0]) + ": " + DescribeCheck(check.result) + "\n",
+                  ShownArgument(argv[0]) + ": " + DescribeCheck(check.result) + "\n",
                   check.result.violation == Violation::kNone ? 0 : 1);
 }
 
@@ -130,14 +132,14 @@ int RunCommand(std::string_view command, int argc, char** argv) {
   if (command == "nth") return NthCommand(argc, argv);
   if (command == "next") return NextCommand(argc, argv);
   if (command == "list") return ListCommand(argc, argv);
-  return Usage(("unknown command '" + std::string(command) + "'").c_str(), kToolHelp);
+  return Usage(("unknown command '" + ShownArgument(command) + "'").c_str(), kToolHelp);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   // Before anything is opened: a closed descriptor would be the table's, and take the output.
-  OpenStandardDescriptors();
+  files::OpenStandardDescriptors();
   if (argc < 2) return Usage("give a command", kToolHelp);
   return RunCommand(argv[1], argc - 2, argv + 2);
 }

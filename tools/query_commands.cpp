@@ -1,16 +1,16 @@
 #include "tools/query_commands.h"
 
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "table/table.h"
+#include "codepage/shown_argument.h"
 #include "platform/files.h"
-#include "platform/table_file.h"
+#include "table/table.h"
 #include "tools/sieve.h"
+#include "tools/table_checker.h"
 #include "tools/table_queries.h"
 
 namespace {
@@ -90,7 +90,7 @@ int ReadRequest(const Command& command, int argc, char** argv, Request& request)
     if (command.takesIndex && word == "--index") {
       request.index = true;
     } else if (word.size() > 1 && word[0] == '-') {
-      return Refuse(command, "unknown option '" + std::string(word) + "'");
+      return Refuse(command, "unknown option '" + ShownArgument(word) + "'");
     } else {
       words.push_back(word);
     }
@@ -107,7 +107,7 @@ int ReadRequest(const Command& command, int argc, char** argv, Request& request)
     request.numbers.push_back(0);
     if (!ParseWhole(words[i], request.numbers[i])) {
       return Refuse(command, std::string(command.numberNames[i]) + " must be a whole number, not '" +
-                                 std::string(words[i]) + "'");
+                                 ShownArgument(words[i]) + "'");
     }
   }
   return kGoOn;
@@ -119,16 +119,16 @@ int InRange(const Command& command, const Request& request, size_t i, uint32_t l
   if (request.numbers[i] >= low && request.numbers[i] <= high) return kGoOn;
   return Refuse(command, std::string(command.numberNames[i]) + " must be a whole number from " +
                              std::to_string(low) + " to " + std::to_string(high) + ", not '" +
-                             std::string(request.words[i]) + "'");
+                             ShownArgument(request.words[i]) + "'");
 }
 
 // Opens the table read-only; a missing file is not created. A damaged table ends here with
 // its report.
 bool OpenNamed(const Command& command, const char* path, Table& table) {
-  int error = 0;
-  if (!platform::files::Exists(path, error)) {
-    std::fprintf(stderr, "primetable %s: cannot open %s: %s\n", command.name, path,
-                 std::strerror(error));
+  platform::files::Fault fault;
+  if (!platform::files::Exists(path, fault)) {
+    std::fprintf(stderr, "primetable %s: cannot open %s: %s\n", command.name,
+                 ShownArgument(path).c_str(), std::strerror(fault.reason));
     return false;
   }
   OpenTableForReading(table, path);
@@ -139,7 +139,7 @@ bool OpenNamed(const Command& command, const char* path, Table& table) {
 // when there is one, else the table installed with the tool.
 bool OpenForQuery(const Command& command, const Request& request, Table& table) {
   if (!request.path.empty()) return OpenNamed(command, request.path.c_str(), table);
-  if (platform::tablefile::Absent(kTableFileName) && OpenInstalledTable(table)) return true;
+  if (platform::files::Absent(kTableFileName) && OpenInstalledTable(table)) return true;
   return OpenNamed(command, kTableFileName, table);
 }
 
@@ -154,6 +154,13 @@ int OutputRefused(const Command& command, int error) {
   return OutputRefused(std::string("primetable ") + command.name, error);
 }
 
+// The end of a query that met a run that misses its end point: the table is damaged.
+int Damaged(const Command& command, const CheckResult& damage) {
+  std::fprintf(stderr, "primetable %s: the table is damaged: %s\n", command.name,
+               DescribeCheck(damage).c_str());
+  return 1;
+}
+
 // The largest number that the table's list of primes is complete up to: the one before the
 // first prime past its largest.
 uint32_t LargestCovered(const Table& table) {
@@ -162,13 +169,15 @@ uint32_t LargestCovered(const Table& table) {
   return next - 1;
 }
 
-int PrintLine(const Command& command, const IndexedPrime& point, bool withIndex) {
+// The answer's line, or the damage the query met.
+int PrintAnswer(const Command& command, const QueryAnswer& answer, bool withIndex) {
+  if (answer.damage.violation != Violation::kNone) return Damaged(command, answer.damage);
   OutputBuffer out(64);
   if (withIndex) {
-    AppendNumber(out, point.index);
+    AppendNumber(out, answer.point.index);
     AppendChar(out, ' ');
   }
-  AppendNumber(out, point.prime);
+  AppendNumber(out, answer.point.prime);
   AppendChar(out, '\n');
   return Flush(out) ? 0 : OutputRefused(command, out.error);
 }
@@ -189,7 +198,7 @@ int NthCommand(int argc, char** argv) {
   if (!OpenForQuery(command, request, table)) return 1;
   const auto largest = static_cast<uint32_t>(table.LargestIndex);
   if (int status = InRange(command, request, 0, 1, largest); status != kGoOn) return status;
-  return PrintLine(command, {request.numbers[0], NthPrime(table, request.numbers[0])}, false);
+  return PrintAnswer(command, NthPrime(table, request.numbers[0]), false);
 }
 
 int NextCommand(int argc, char** argv) {
@@ -200,7 +209,7 @@ int NextCommand(int argc, char** argv) {
   if (!OpenForQuery(command, request, table)) return 1;
   const auto largest = static_cast<uint32_t>(table.LargestPrime);
   if (int status = InRange(command, request, 0, 0, largest); status != kGoOn) return status;
-  return PrintLine(command, FirstPrimeFrom(table, request.numbers[0]), true);
+  return PrintAnswer(command, FirstPrimeFrom(table, request.numbers[0]), true);
 }
 
 int ListCommand(int argc, char** argv) {
@@ -213,10 +222,13 @@ int ListCommand(int argc, char** argv) {
     return status;
   }
   if (request.numbers[0] > request.numbers[1]) {
-    return Refuse(command, "A ('" + std::string(request.words[0]) + "') is above B ('" +
-                               std::string(request.words[1]) + "')");
+    return Refuse(command, "A ('" + ShownArgument(request.words[0]) + "') is above B ('" +
+                               ShownArgument(request.words[1]) + "')");
   }
   OutputBuffer out(kListBuffer);
-  WritePrimesBetween(table, request.numbers[0], request.numbers[1], request.index, out);
-  return Flush(out) ? 0 : OutputRefused(command, out.error);
+  const CheckResult damage =
+      WritePrimesBetween(table, request.numbers[0], request.numbers[1], request.index, out);
+  // The primes of the runs that reached their ends are sound, and stand before the report.
+  if (!Flush(out)) return OutputRefused(command, out.error);
+  return damage.violation == Violation::kNone ? 0 : Damaged(command, damage);
 }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "codepage/shown_argument.h"
 #include "platform/files.h"
 #include "table/record_codec.h"
 
@@ -60,9 +61,7 @@ bool CheckRunEnd(TableCheck& check, const EndPoint& end) {
                                              ", outside its band from " + std::to_string(base));
   }
   if (check.value != end.prime) {
-    return Fail(check, Violation::kRunReachesEnd, "its codes reach " + std::to_string(check.value) +
-                                                      ", its prime field says " +
-                                                      std::to_string(end.prime));
+    return Fail(check, Violation::kRunReachesEnd, MissedEndDetail(check.value, end.prime));
   }
   if (check.number == 1 && end.index < 2) {
     return Fail(check, Violation::kFirstRun, "the first run ends before index 2");
@@ -71,6 +70,11 @@ bool CheckRunEnd(TableCheck& check, const EndPoint& end) {
 }
 
 }  // namespace
+
+std::string MissedEndDetail(int64_t reached, int64_t endPrime) {
+  return "its codes reach " + std::to_string(reached) + ", its prime field says " +
+         std::to_string(endPrime);
+}
 
 TableCheck StartCheck(uint64_t fileBytes) {
   TableCheck check;
@@ -118,24 +122,28 @@ CheckResult CheckTable(const std::vector<uint8_t>& bytes) {
 
 namespace {
 
+namespace files = platform::files;
+
 // Feeds the records of an open regular file of the given length to the check.
-FileCheck CheckRecords(platform::files::Handle file, uint64_t length) {
+FileCheck CheckRecords(files::Handle file, uint64_t length) {
   FileCheck checked;
   TableCheck check = StartCheck(length);
   std::vector<uint8_t> buffer(kRecordsPerRead * kRecordBytes);
   uint32_t left = check.records;
+  int64_t offset = 0;
   while (left > 0 && check.result.violation == Violation::kNone) {
     const size_t records = std::min<size_t>(left, kRecordsPerRead);
-    int error = 0;
-    const int64_t got = platform::files::ReadFully(file, buffer.data(), records * kRecordBytes, error);
+    files::Fault fault;
+    const int64_t got = files::ReadAt(file, offset, buffer.data(), records * kRecordBytes, fault);
     if (got != static_cast<int64_t>(records * kRecordBytes)) {
       checked.refused = FileRefusal::kCannotRead;
-      checked.error = got < 0 ? error : EIO;  // a file cut short while it is read
+      checked.error = got < 0 ? fault.reason : EIO;  // a file cut short while it is read
       return checked;
     }
     for (size_t r = 0; r < records; ++r) {
       if (!CheckNextRecord(check, buffer.data() + r * kRecordBytes)) break;
     }
+    offset += got;
     left -= static_cast<uint32_t>(records);
   }
   checked.result = FinishCheck(check);
@@ -145,33 +153,36 @@ FileCheck CheckRecords(platform::files::Handle file, uint64_t length) {
 }  // namespace
 
 FileCheck CheckTableFile(const char* path) {
-  int error = 0;
-  const platform::files::Handle file = platform::files::OpenToRead(path, error);
-  if (file == platform::files::kNoFile) return {FileRefusal::kCannotOpen, error, {}};
-  platform::files::Status status;
+  files::Fault fault;
+  const files::Handle file = files::OpenForReading(path, fault);
+  // The open refuses a folder (EISDIR), which is no table as a device or a FIFO is none.
+  if (file == files::kNoFile && fault.reason == EISDIR) return {FileRefusal::kNotRegular, 0, {}};
+  if (file == files::kNoFile) return {FileRefusal::kCannotOpen, fault.reason, {}};
+  files::Status status;
   FileCheck checked;
-  if (!platform::files::StatusOf(file, status, error)) {
-    checked = {FileRefusal::kCannotRead, error, {}};
+  if (!files::StatusOf(file, status, fault)) {
+    checked = {FileRefusal::kCannotRead, fault.reason, {}};
   } else if (!status.regular) {
     checked = {FileRefusal::kNotRegular, 0, {}};
   } else {
     checked = CheckRecords(file, static_cast<uint64_t>(status.length));
   }
-  platform::files::Close(file);
+  files::Close(file);
   return checked;
 }
 
 std::string DescribeRefusal(const FileCheck& check, const char* path) {
+  const std::string shown = ShownArgument(path);
   switch (check.refused) {
     case FileRefusal::kNotRegular:
-      return std::string("refusing ") + path + ": it is not a regular file";
+      return "refusing " + shown + ": it is not a regular file";
     case FileRefusal::kCannotOpen:
     case FileRefusal::kCannotRead:
-      return std::string("cannot read ") + path + ": " + std::strerror(check.error);
+      return "cannot read " + shown + ": " + std::strerror(check.error);
     case FileRefusal::kNone:
       break;
   }
-  return std::string("checked ") + path;
+  return "checked " + shown;
 }
 
 const char* RuleBroken(Violation violation) {

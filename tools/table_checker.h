@@ -49,6 +49,9 @@ CheckResult FinishCheck(TableCheck& check);
 /// The whole check over a table held in memory.
 CheckResult CheckTable(const std::vector<uint8_t>& bytes);
 
+/// The detail of a run that breaks "a run's gap codes reach its record's end prime".
+std::string MissedEndDetail(int64_t reached, int64_t endPrime);
+
 /// The rule that a violation breaks, as a sentence.
 const char* RuleBroken(Violation violation);
 

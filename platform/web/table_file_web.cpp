@@ -1,11 +1,14 @@
-#include "platform/table_file.h"
+#include "platform/files.h"
 
 // The table file of the web page, read over HTTP (table_file_web.js): the records that the
 // program asks for come with range requests; a server that answers no range sends the
 // table once and it is read from memory. A table the server does not have reads as the
 // empty file that opening creates in a folder without one.
 
+#include <cerrno>
+
 #include "errors/errors.h"
+#include "platform/file_primitives.h"
 
 extern "C" {
 // table_file_web.js. A failure is the HTTP status, or kNetworkFailure where none came.
@@ -19,42 +22,49 @@ namespace {
 
 constexpr int kNetworkFailure = 1;
 
-int ErrorForFailure(int failure) {
-  if (failure == kNetworkFailure) return kErrorNotReady;  // the server cannot be reached
-  if (failure == 401 || failure == 403) return kErrorAccessRefused;
-  if (failure >= 500 && failure <= 599) return kErrorDeviceFault;
-  return kErrorOther;
+platform::files::Fault FaultOf(int failure) {
+  if (failure == kNetworkFailure) return {kErrorNotReady, EIO};  // the server cannot be reached
+  if (failure == 401 || failure == 403) return {kErrorAccessRefused, EACCES};
+  if (failure >= 500 && failure <= 599) return {kErrorDeviceFault, EIO};
+  return {kErrorOther, EIO};
 }
 
 }  // namespace
 
-namespace platform::tablefile {
+namespace platform::files {
 
-Handle Open(const char* path, int& error) {
+Handle OpenOrCreate(const char* path, Fault& fault) {
   const int handle = web_table_open(path);
   if (handle >= 0) return handle;
-  error = ErrorForFailure(-handle);
+  fault = FaultOf(-handle);
   return kNoFile;
 }
 
-std::int64_t Length(Handle file, int&) {
-  return static_cast<std::int64_t>(web_table_length(static_cast<int>(file)));
+bool StatusOf(Handle file, Status& status, Fault&) {
+  status = {true, static_cast<std::int64_t>(web_table_length(static_cast<int>(file)))};
+  return true;
 }
 
-bool ReadAt(Handle file, std::int64_t offset, std::uint8_t* bytes, int count, int& error) {
+// The page side reads all that the file holds of the bytes asked for, in one go.
+std::int64_t ReadSomeAt(Handle file, std::int64_t offset, std::uint8_t* bytes,
+                        std::size_t count, Fault& fault) {
+  const auto length = static_cast<std::int64_t>(web_table_length(static_cast<int>(file)));
+  const std::int64_t held = offset < length ? length - offset : 0;
+  const auto wanted = static_cast<int>(held < static_cast<std::int64_t>(count) ? held : count);
+  if (wanted == 0) return 0;
   const int failure =
-      web_table_read(static_cast<int>(file), static_cast<double>(offset), bytes, count);
-  if (failure == 0) return true;
-  error = ErrorForFailure(failure);
-  return false;
+      web_table_read(static_cast<int>(file), static_cast<double>(offset), bytes, wanted);
+  if (failure == 0) return wanted;
+  fault = FaultOf(failure);
+  return -1;
 }
 
 // Every table of the page is read only: the server's.
-Handle OpenForReading(const char* path, int& error) { return Open(path, error); }
+Handle OpenForReading(const char* path, Fault& fault) { return OpenOrCreate(path, fault); }
 
 // A page has no program installed beside it: the page's table is the one it names.
-Handle OpenInstalled(const char*, int& error) {
-  error = 0;
+Handle OpenInstalled(const char*, Fault& fault) {
+  fault = {};
   return kNoFile;
 }
 
@@ -65,4 +75,7 @@ void Close(Handle file) {
   if (file != kNoFile) web_table_close(static_cast<int>(file));
 }
 
-}  // namespace platform::tablefile
+// A page has no descriptors that a file could take.
+void OpenStandardDescriptors() {}
+
+}  // namespace platform::files

@@ -75,6 +75,33 @@ class CommandLineTest(unittest.TestCase):
                 os.remove(os.path.join(notes, "after"))
         self.assertEqual(os.listdir(self.folder), [])
 
+    def test_no_byte_of_an_argument_reaches_the_terminal_as_a_control(self):
+        """Refusals quote their arguments with the controls escaped: a title sequence, a
+        C1 control sequence introducer, bytes that are no UTF-8. A UTF-8 name stays."""
+        title, csi, latin1 = b"\x1b]0;x\x07", b"\xc2\x9b2J", b"caf\xe9"
+        greek = "Πίνακας".encode()
+        tool = program_path("primetable")
+        # (arguments, exit status, what standard error shows of them)
+        cases = [([program_path(program), title], 2, b"unknown argument '\\x1b]0;x\\x07'")
+                 for program in PROGRAMS]
+        cases += [
+            ([program_path("primeseek"), csi], 2, b"unknown argument '\\xc2\\x9b2J'"),
+            ([program_path("primeseek737"), greek + latin1], 2, b"'" + greek + b"caf\\xe9'"),
+            ([tool, title], 2, b"unknown command '\\x1b]0;x\\x07'"),
+            ([tool, "nth", "5", title], 1, b"cannot open \\x1b]0;x\\x07: "),
+            ([tool, "check", greek + csi], 2, b"cannot read " + greek + b"\\xc2\\x9b2J: "),
+            ([tool, "build", "--limit", latin1], 2, b"not 'caf\\xe9'"),
+        ]
+        for argv, status, shown in cases:
+            with self.subTest(argv=argv):
+                done = subprocess.run(argv, cwd=self.folder, stdin=subprocess.DEVNULL,
+                                      capture_output=True)
+                self.assertEqual(done.returncode, status, done.stderr)
+                for control in (b"\x1b", b"\x07", b"\x9b", b"\xe9"):
+                    self.assertNotIn(control, done.stderr)
+                self.assertIn(shown, done.stderr)
+                self.assertEqual(os.listdir(self.folder), [])
+
     @staticmethod
     def read(folder, name):
         try:

@@ -168,6 +168,26 @@ class FaultsTest(unittest.TestCase):
         program.wait_for_screen(lambda s: "Error 5  at pgm-ctr: 130" in s.lines(), "the report")
         self.assertTrue(table.unchanged(), "the table file was changed")
 
+    def test_a_table_link_that_leads_nowhere_creates_nothing(self):
+        # Only a missing table is created, in the current folder; a PR.999 that is a link
+        # to a missing file gets the same report, and no file appears where it points.
+        for target in ("elsewhere/created_by_link.999", "missing/created_by_link.999"):
+            with self.subTest(target=target):
+                folder = self.folder()
+                os.mkdir(os.path.join(folder, "run"))
+                os.mkdir(os.path.join(folder, "elsewhere"))
+                link = os.path.join(folder, "run", "PR.999")
+                os.symlink(os.path.join(folder, target), link)
+                program = self.enterContext(PtyProgram([program_path("primeseek")],
+                                                       os.path.join(folder, "run")))
+                self.assertEqual(program.read_to_end(), 0)
+                self.assertEqual(program.screen.lines()[10].rstrip(),
+                                 "Error 63  at pgm-ctr: 120")
+                self.assertTrue(os.path.islink(link))
+                self.assertEqual(sorted(os.listdir(folder)), ["elsewhere", "run"])
+                self.assertEqual(os.listdir(os.path.join(folder, "elsewhere")), [])
+                self.assertEqual(os.listdir(os.path.join(folder, "run")), ["PR.999"])
+
     def test_a_crash_gives_the_terminal_back(self):
         crashes = [("write", signal.SIGSEGV), ("abort", signal.SIGABRT), ("trap", signal.SIGILL),
                    ("bus", signal.SIGBUS), ("fpe", signal.SIGFPE)]

@@ -19,7 +19,7 @@
 
 #include "errors/fatal_error.h"
 #include "table/record_codec.h"
-#include "platform/table_file.h"
+#include "platform/files.h"
 #include "tests/table_walk.h"
 
 // The table's fatal end, linked instead of the console's: the report as an exception.
@@ -83,36 +83,37 @@ TableFile Describe(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-// The table file seam over theFile.
-namespace platform::tablefile {
+// The file seam over theFile: what the table calls of it.
+namespace platform::files {
 
-Handle Open(const char*, int&) { return 1; }
+Handle OpenOrCreate(const char*, Fault&) { return 1; }
 
-Handle OpenForReading(const char*, int&) { return 1; }
+Handle OpenForReading(const char*, Fault&) { return 1; }
 
 // The fuzzed file is the current folder's table; nothing is installed beside the harness.
-Handle OpenInstalled(const char*, int& error) {
-  error = 0;
+Handle OpenInstalled(const char*, Fault& fault) {
+  fault = {};
   return kNoFile;
 }
 
 bool Absent(const char*) { return false; }
 
-std::int64_t Length(Handle, int&) { return theFile.length; }
+std::int64_t Length(Handle, Fault&) { return theFile.length; }
 
-bool ReadAt(Handle, std::int64_t offset, std::uint8_t* bytes, int count, int&) {
-  const int64_t end = std::min(offset + count, theFile.length);
+std::int64_t ReadAt(Handle, std::int64_t offset, std::uint8_t* bytes, std::size_t count,
+                    Fault&) {
+  const int64_t end = std::min(offset + static_cast<int64_t>(count), theFile.length);
   for (const auto& [start, placed] : theFile.placed) {
     const int64_t from = std::max(offset, start);
     const int64_t to = std::min<int64_t>(end, start + static_cast<int64_t>(placed.size()));
     if (from < to) std::memcpy(bytes + (from - offset), placed.data() + (from - start), to - from);
   }
-  return true;
+  return std::max<int64_t>(end - offset, 0);
 }
 
 void Close(Handle) {}
 
-}  // namespace platform::tablefile
+}  // namespace platform::files
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   theFile = Describe(data, size);

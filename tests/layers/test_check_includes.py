@@ -16,12 +16,15 @@ SOUND_TREE = {
     "errors/fatal_error.h": "",
     "platform/console_device.h": '#include "codepage/codepage.h"\n',
     "platform/tone.h": "",
-    "platform/table_file.h": "",
+    "platform/files.h": "",
+    "platform/file_primitives.h": '#include "platform/files.h"\n',
+    "platform/file_reads.cpp": '#include "platform/files.h"\n#include "platform/file_primitives.h"\n',
     "platform/vt/tty.h": "",
     "platform/vt/vt_console.cpp": '#include "platform/console_device.h"\n'
                                   '#include "platform/vt/tty.h"\n',
     "platform/posix/tty_posix.cpp": '#include "platform/vt/tty.h"\n#include "errors/errors.h"\n',
-    "platform/posix/table_file_posix.cpp": '#include "platform/table_file.h"\n',
+    "platform/posix/files_posix.cpp": '#include "platform/file_primitives.h"\n'
+                                      '#include "errors/errors.h"\n',
     "console/numbers.h": "",
     "console/numbers.cpp": '#include "console/numbers.h"\n#include "errors/errors.h"\n',
     "console/display.h": "",
@@ -32,14 +35,18 @@ SOUND_TREE = {
                           '#include "console/numbers.h"\n#include "platform/tone.h"\n',
     "table/table.h": "",
     "table/table.cpp": '#include "table/table.h"\n#include "errors/fatal_error.h"\n'
-                       '#include "platform/table_file.h"\n',
+                       '#include "platform/files.h"\n',
+    "codepage/shown_argument.h": "",
     "dialogue/texts/texts.h": "",
     "dialogue/texts/latin.cpp": '#include "dialogue/texts/texts.h"\n#include "credit.h"\n',
     "dialogue/menu.h": '#include "table/table.h"\n',
     "dialogue/menu.cpp": '#include "dialogue/menu.h"\n#include "console/output.h"\n'
                          '#include "dialogue/texts/texts.h"\n',
+    "dialogue/command_line.cpp": '#include "codepage/shown_argument.h"\n',
+    "dialogue/main.cpp": '#include "dialogue/menu.h"\n#include "platform/files.h"\n',
     "tools/sieve.h": "",
     "tools/sieve.cpp": '#include "tools/sieve.h"\n#include "table/table.h"\n',
+    "tools/query.cpp": '#include "platform/files.h"\n#include "codepage/shown_argument.h"\n',
     "tests/menu_test.cpp": '#include "dialogue/menu.h"\n#include "tools/sieve.h"\n',
 }
 
@@ -86,7 +93,14 @@ class CheckIncludesTest(unittest.TestCase):
             ("codepage/codepage.cpp", "errors/errors.h"),
             ("platform/posix/tty_posix.cpp", "console/output.h"),
             ("platform/vt/vt_console.cpp", "platform/posix/sound.h"),
-            ("platform/posix/table_file_posix.cpp", "table/table.h"),
+            ("platform/posix/files_posix.cpp", "table/table.h"),
+            # The platforms' common file code is theirs alone; only the programs' entry
+            # reaches the files from the dialogue.
+            ("console/output.cpp", "platform/file_primitives.h"),
+            ("table/table.cpp", "platform/file_primitives.h"),
+            ("tools/sieve.cpp", "platform/file_primitives.h"),
+            ("dialogue/menu.cpp", "platform/files.h"),
+            ("dialogue/command_line.cpp", "codepage/codepage.h"),
             ("table/table.cpp", "console/output.h"),
             ("dialogue/texts/latin.cpp", "console/output.h"),
             ("dialogue/menu.cpp", "console/display.h"),

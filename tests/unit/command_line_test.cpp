@@ -33,6 +33,11 @@ TEST(CommandLineTest, EachArgumentListIsRunAnsweredOrRefused) {
       {{""}, false, 2, "", "primeseek737: unknown argument ''; try 'primeseek737 --help'\n"},
       {{"PR.999"}, false, 2, "",
        "primeseek737: unknown argument 'PR.999'; try 'primeseek737 --help'\n"},
+      // A terminal must not act on what an argument holds.
+      {{"\x1b]0;x\a"}, false, 2, "",
+       "primeseek737: unknown argument '\\x1b]0;x\\x07'; try 'primeseek737 --help'\n"},
+      {{"\xc2\x9b" "2J"}, false, 2, "",
+       "primeseek737: unknown argument '\\xc2\\x9b" "2J'; try 'primeseek737 --help'\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.empty() ? "(none)" : std::string(c.arguments.front()));
@@ -75,6 +80,7 @@ TEST(CommandLineTest, ProgramNameIsTheLastPathPartWithoutExe) {
       {"C:\\games\\primeseek.exe", "primeseek"},
       {"Z:\\PRIMESEEK737.EXE", "PRIMESEEK737"},
       {".exe", ".exe"},
+      {"/tmp/\x1b[2Jprimeseek", "\\x1b[2Jprimeseek"},
       {"", "primeseek"},
       {nullptr, "primeseek"},
   };

@@ -20,7 +20,7 @@
 #include "tests/texts_json.h"
 #include "tests/unit/table_fixtures.h"
 #include "tools/table_builder.h"
-#include "tools/table_writer.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -122,9 +122,15 @@ std::string TableUpTo(uint32_t limit) {
   static const ScratchFolder folder;
   const std::string path = folder.File("primes_" + std::to_string(limit) + ".999");
   const BuiltTable built = BuildTable(limit);
-  TableFileWrite write;
-  if (built.refused || BeginTableFile(path, write).failed != WriteStep::kDone) return "";
-  return FinishTableFile(write, built.bytes).failed == WriteStep::kDone ? path : "";
+  platform::files::TableFileWrite write;
+  if (built.refused ||
+      platform::files::BeginTableFile(path, write).failed != platform::files::WriteStep::kDone) {
+    return "";
+  }
+  return platform::files::FinishTableFile(write, built.bytes).failed ==
+                 platform::files::WriteStep::kDone
+             ? path
+             : "";
 }
 
 struct QueryCase {

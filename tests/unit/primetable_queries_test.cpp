@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "table/record_codec.h"
 #include "tests/unit/table_fixtures.h"
 #include "tests/unit/tool_run.h"
 #include "tools/table_builder.h"
+#include "tools/table_checker.h"
 
 namespace {
 
@@ -57,7 +59,9 @@ TEST_F(QueryTest, NthAndNextAgreeWithTheSieveOnTheFullTable) {
   for (int i = 0; i < 3000; ++i) indices.push_back(anyIndex(random));
   for (uint32_t n : indices) {
     SCOPED_TRACE(n);
-    ASSERT_EQ(NthPrime(opened.table, n), primes[n - 1]);
+    const QueryAnswer got = NthPrime(opened.table, n);
+    ASSERT_EQ(got.point.prime, primes[n - 1]);
+    ASSERT_EQ(got.damage.violation, Violation::kNone) << DescribeCheck(got.damage);
   }
   std::vector<uint32_t> numbers = {0, 1, 2, 3, 4, 100, 16'777'213, 16'777'216, 50'331'599};
   std::uniform_int_distribution<uint32_t> anyNumber(0, primes.back());
@@ -65,9 +69,10 @@ TEST_F(QueryTest, NthAndNextAgreeWithTheSieveOnTheFullTable) {
   for (uint32_t a : numbers) {
     SCOPED_TRACE(a);
     const auto found = std::lower_bound(primes.begin(), primes.end(), a);
-    const IndexedPrime got = FirstPrimeFrom(opened.table, a);
-    ASSERT_EQ(got.prime, *found);
-    ASSERT_EQ(got.index, static_cast<uint32_t>(found - primes.begin()) + 1);
+    const QueryAnswer got = FirstPrimeFrom(opened.table, a);
+    ASSERT_EQ(got.point.prime, *found);
+    ASSERT_EQ(got.point.index, static_cast<uint32_t>(found - primes.begin()) + 1);
+    ASSERT_EQ(got.damage.violation, Violation::kNone) << DescribeCheck(got.damage);
   }
 }
 
@@ -196,6 +201,115 @@ TEST(QueryCommands, ADamagedTableGetsTheProgramsReport) {
   EXPECT_EQ(RunTool(folder, "list 3 5 folder").err, "Error 75  at pgm-ctr: 110\n");
 }
 
+// One gap bit flipped in record 3 (its first code, 4, becomes 2): the run's codes no longer
+// reach its end prime. A query that decodes the run reports that with status 1 and answers
+// nothing from it; a list keeps the primes of the runs before it, which reached their ends.
+TEST_F(QueryTest, ARunThatMissesItsEndPrimeIsReportedAsDamage) {
+  ScratchFolder folder;
+  std::vector<uint8_t> bytes = BuildTable(20'000).bytes;
+  const uint32_t before = DecodeEndPoint(bytes.data() + kRecordBytes, 2).prime;  // 7243
+  const uint32_t end = DecodeEndPoint(bytes.data() + 2 * kRecordBytes, 3).prime;
+  bytes[2 * kRecordBytes + kGapFieldOffset] ^= 0x01;
+  WriteBytes(folder.File("t"), bytes);
+  const std::string report = ": the table is damaged: record 3: breaks \"" +
+                             std::string(RuleBroken(Violation::kRunReachesEnd)) + "\": " +
+                             MissedEndDetail(end - 2, end) + "\n";
+  struct Case {
+    std::string arguments;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"nth 1000 t", 1, "", "primetable nth" + report},
+      {"nth 1368 t", 1, "", "primetable nth" + report},
+      {"next 7919 t", 1, "", "primetable next" + report},
+      {"list 7900 7920 t", 1, "", "primetable list" + report},
+      {"list --index 7000 7300 t", 1, SieveList(7000, before, true), "primetable list" + report},
+      // Record 2's run, before the damage, is sound.
+      {"nth 500 t", 0, std::to_string(FullPrimes()[499]) + "\n", ""},
+      {"next 7000 t", 0, SieveList(7000, 7001, true), ""},
+      {"list 7000 7240 t", 0, SieveList(7000, 7240, false), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const ToolRun run = RunTool(folder, c.arguments);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+// The nibble where code k (from 1) of record r's run begins.
+int NibbleOfCode(const std::vector<uint8_t>& bytes, uint32_t record, uint32_t k) {
+  const uint8_t* gapField = bytes.data() + size_t{record - 1} * kRecordBytes + kGapFieldOffset;
+  int n = 0;
+  for (uint32_t code = 1; code < k; ++code) {
+    int gap = 0;
+    EXPECT_EQ(DecodeGapCode(gapField, n, gap), GapRead::kDecoded);
+  }
+  return n;
+}
+
+// One gap code changed at a time, by bit 1 of its first nibble: the gap grows or shrinks by
+// 4 (or 32), and every code keeps its length. Each query answers what the sieve says or
+// reports the damage; and every query that decodes the changed run reports it, wherever in
+// the run the change lies and wherever the answer does.
+TEST_F(QueryTest, EveryQueryThatDecodesAChangedRunReportsIt) {
+  const std::vector<uint8_t> sound = BuildTable(200'000).bytes;
+  const auto records = static_cast<uint32_t>(sound.size() / kRecordBytes);
+  const std::vector<uint32_t>& primes = FullPrimes();  // index n holds primes[n - 1]
+  ScratchFolder folder;
+  std::mt19937 random(5);
+  for (int i = 0; i < 40; ++i) {
+    const uint32_t r = std::uniform_int_distribution<uint32_t>(2, records)(random);
+    const uint32_t start = DecodeEndPoint(sound.data() + size_t{r - 2} * kRecordBytes, r - 1).index;
+    const uint32_t end = DecodeEndPoint(sound.data() + size_t{r - 1} * kRecordBytes, r).index;
+    // Codes before the last: the last one's index is found at its record's end point.
+    const uint32_t k = std::uniform_int_distribution<uint32_t>(1, end - start - 1)(random);
+    const int n = NibbleOfCode(sound, r, k);
+    std::vector<uint8_t> damaged = sound;
+    damaged[size_t{r - 1} * kRecordBytes + kGapFieldOffset + n / 2] ^= n % 2 == 0 ? 0x02 : 0x20;
+    SCOPED_TRACE("record " + std::to_string(r) + ", code " + std::to_string(k));
+    WriteBytes(folder.File("t"), damaged);
+    FreshRun();
+    OpenedTable opened(folder.File("t"));
+    const uint32_t changed = start + k;  // the first index whose prime the change moves
+    const auto largest = static_cast<uint32_t>(opened.table.LargestIndex);
+    const uint32_t anyIndex = std::uniform_int_distribution<uint32_t>(1, largest)(random);
+    struct Query {
+      const char* what;
+      uint32_t index;
+      bool reports;  // false: the sieve's answer, or the report
+    };
+    for (const Query& q : {Query{"the changed index", changed, true},
+                           Query{"the run's first index", start + 1, true},
+                           Query{"the run's last but one", end - 1, true},
+                           Query{"any index", anyIndex, false}}) {
+      SCOPED_TRACE(std::string(q.what) + " " + std::to_string(q.index));
+      const QueryAnswer nth = NthPrime(opened.table, q.index);
+      const QueryAnswer next = FirstPrimeFrom(opened.table, primes[q.index - 1]);
+      for (const QueryAnswer& answer : {nth, next}) {
+        if (answer.damage.violation == Violation::kNone) {
+          EXPECT_FALSE(q.reports) << "answered " << answer.point.prime;
+          EXPECT_EQ(answer.point.prime, primes[q.index - 1]);
+          EXPECT_EQ(answer.point.index, q.index);
+        } else {
+          EXPECT_EQ(answer.damage.record, r) << DescribeCheck(answer.damage);
+          EXPECT_EQ(answer.damage.violation, Violation::kRunReachesEnd);
+        }
+      }
+    }
+    // A list from the run before on: the earlier run's primes, then the report.
+    OutputBuffer out(1 << 20);
+    const CheckResult damage =
+        WritePrimesBetween(opened.table, primes[start - 3], primes[end - 2], false, out);
+    EXPECT_EQ(damage.record, r) << DescribeCheck(damage);
+    EXPECT_EQ(std::string(out.bytes.data(), out.used),
+              SieveList(primes[start - 3], primes[start - 1], false));
+  }
+}
+
 // Where the table ends below the first prime past it, a range above its last prime holds none.
 TEST(QueryCommands, ARangeAboveTheLargestPrimeHoldsNone) {
   ScratchFolder folder;
@@ -223,25 +337,36 @@ TEST(QueryCommands, ARangeAboveTheLargestPrimeHoldsNone) {
 }
 
 // A caller that closed descriptors 0 to 2 gets nothing written into the table: the closed
-// ones stand for the null device, and the queries open the table read-only.
-TEST(QueryCommands, ClosedStandardDescriptorsLeaveTheTableAlone) {
+// ones stand for the null device, and the queries open the table read-only. An answer with
+// no standard output to go to is not lost without a word: the command fails, with a line
+// on standard error where that is open.
+TEST(QueryCommands, ClosedStandardDescriptorsLeaveTheTableAloneAndAClosedOutputFails) {
   ScratchFolder folder;
   const std::vector<uint8_t> table = BuildTable(1000).bytes;
+  const std::string closed = std::string(": cannot write the output: ") + std::strerror(EBADF) + "\n";
   struct Case {
     std::string arguments;
     std::string closed;
     int status;
+    std::string err;
   };
   const Case cases[] = {
-      {"nth 5 t", ">&-", 0},          {"nth 0 t", "2>&-", 2},
-      {"list 0 100 t", ">&-", 0},     {"next 10 t", "<&- >&- 2>&-", 0},
-      {"check t", ">&- 2>&-", 0},     {"list 200 100 t", "<&- 2>&-", 2},
-      {"nth 1 t --help", ">&-", 0},
+      {"nth 5 t", ">&-", 1, "primetable nth" + closed},
+      {"nth 0 t", "2>&-", 2, ""},
+      {"list 0 100 t", ">&-", 1, "primetable list" + closed},
+      {"next 10 t", "<&- >&- 2>&-", 1, ""},
+      {"next 10 t", "<&-", 0, ""},
+      {"check t", ">&- 2>&-", 1, ""},
+      {"check t", ">&-", 1, "primetable check" + closed},
+      {"list 200 100 t", "<&- 2>&-", 2, ""},
+      {"nth 1 t --help", ">&-", 1, "primetable nth" + closed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments + " " + c.closed);
     WriteBytes(folder.File("t"), table);
-    EXPECT_EQ(RunTool(folder, c.arguments, c.closed).status, c.status);
+    const ToolRun run = RunTool(folder, c.arguments, c.closed);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
     EXPECT_TRUE(ReadBytes(folder.File("t")) == table) << "the table was written";
   }
 }

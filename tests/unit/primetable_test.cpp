@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "codepage/shown_argument.h"
 #include "tests/unit/table_fixtures.h"
 #include "tests/unit/tool_run.h"
 #include "tools/sieve.h"
@@ -478,6 +479,43 @@ TEST(PrimetableTool, CheckStreamsTheFile) {
   ASSERT_EQ(wait4(child, &status, 0, &usage), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
   EXPECT_LT(usage.ru_maxrss, 256 * 1024) << "kilobytes at most, while a whole read takes a million";
+}
+
+// A shell word of the bytes that printf makes of format (octal escapes such as \033).
+std::string Printed(const std::string& format) { return "\"$(printf -- '" + format + "')\""; }
+
+// Each message that quotes an argument or a path shows the bytes a terminal would act on
+// escaped: none of them reaches standard error or standard output.
+TEST(PrimetableTool, MessagesShowTheBytesOfArgumentsEscaped) {
+  ScratchFolder folder;
+  WriteBytes(folder.File("\x1bt"), BuildTable(1000).bytes);
+  std::filesystem::create_directory(folder.File("\x1b" "dir"));
+  struct Case {
+    std::string arguments;
+    std::string shown;  // in standard error, or in standard output when the command succeeds
+  };
+  const Case cases[] = {
+      {Printed("frob\\033[31m"), "primetable: unknown command 'frob\\x1b[31m'"},
+      {"build " + Printed("-\\033]0;x\\007"), "unknown or incomplete option '-\\x1b]0;x\\x07'"},
+      {"build -o t --limit " + Printed("1\\033"), "from 3 to 50331647, not '1\\x1b'"},
+      {"build --limit 29 -o " + Printed("\\033x/PR.999"),
+       "cannot create a file beside \\x1bx/PR.999: "},
+      {"check " + Printed("\\033none"), "cannot read \\x1bnone: No such file or directory"},
+      {"check " + Printed("\\033dir"), "refusing \\x1b" "dir: it is not a regular file"},
+      {"check " + Printed("\\033t"), "\\x1bt: sound: 1 records"},
+      {"nth " + Printed("\\302\\2332J"), "N must be a whole number, not '\\xc2\\x9b" "2J'"},
+      {"nth 5 " + Printed("\\033m"), "primetable nth: cannot open \\x1bm: No such file"},
+      {"next " + Printed("-\\033"), "primetable next: unknown option '-\\x1b'"},
+      {"list 5 " + Printed("\\0332") + " t", "B must be a whole number, not '\\x1b" "2'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ShownArgument(c.arguments));
+    const ToolRun run = RunTool(folder, c.arguments);
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << ShownArgument(run.err);
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << ShownArgument(run.out);
+    EXPECT_NE((run.err + run.out).find(c.shown), std::string::npos)
+        << ShownArgument(run.err + run.out);
+  }
 }
 
 TEST(PrimetableTool, HelpOnEachCommand) {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "tests/unit/table_fixtures.h"
-#include "platform/posix/table_file_posix.h"
-#include "platform/table_file.h"
+#include "platform/files.h"
+#include "platform/posix/files_posix.h"
 #include "table/cursor.h"
 #include "table/record_codec.h"
 #include "tools/table_builder.h"
@@ -270,7 +270,7 @@ TEST_F(TableTest, ARefusedReadFailsAtTheRecordRead) {
   OpenedTable opened(Write(RecordBytes(10, 29)));
   int pipeEnds[2];
   ASSERT_EQ(pipe(pipeEnds), 0);
-  const platform::tablefile::Handle tableFile = opened.table.file;
+  const platform::files::Handle tableFile = opened.table.file;
   opened.table.file = pipeEnds[0];  // a pipe cannot be read at an offset
   EXPECT_THROW(ReadRecord(opened.table, 1), fake::ProgramEnded);
   EXPECT_EQ(ReportRow(), "Error 51  at pgm-ctr: 120");
@@ -321,7 +321,7 @@ TEST(ErrorForErrno, SystemRefusalsMapOntoTheReportNumbers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.errnoValue);
-    EXPECT_EQ(platform::tablefile::ErrorForErrno(c.errnoValue, c.existed), c.error);
+    EXPECT_EQ(platform::files::ErrorForErrno(c.errnoValue, c.existed), c.error);
   }
 }
 
@@ -340,19 +340,19 @@ TEST(TableFilePosix, AbsentOnlyWhereNothingOfThatNameIs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(platform::tablefile::Absent(folder.File(c.name).c_str()), c.absent);
+    EXPECT_EQ(platform::files::Absent(folder.File(c.name).c_str()), c.absent);
   }
 }
 
 TEST(TableFilePosix, OpenForReadingOpensReadOnlyAndCreatesNothing) {
   ScratchFolder folder;
   WriteBytes(folder.File("PR.999"), {1, 2, 3});
-  int error = 0;
-  const platform::tablefile::Handle file = platform::tablefile::OpenForReading(folder.File("PR.999").c_str(), error);
-  ASSERT_NE(file, platform::tablefile::kNoFile);
+  platform::files::Fault error;
+  const platform::files::Handle file = platform::files::OpenForReading(folder.File("PR.999").c_str(), error);
+  ASSERT_NE(file, platform::files::kNoFile);
   EXPECT_EQ(fcntl(static_cast<int>(file), F_GETFL) & O_ACCMODE, O_RDONLY);
-  EXPECT_EQ(platform::tablefile::Length(file, error), 3);
-  platform::tablefile::Close(file);
+  EXPECT_EQ(platform::files::Length(file, error), 3);
+  platform::files::Close(file);
   struct Case {
     const char* name;
     int error;
@@ -363,20 +363,68 @@ TEST(TableFilePosix, OpenForReadingOpensReadOnlyAndCreatesNothing) {
   const Case cases[] = {{"missing", 51}, {"folder", 75}, {"fifo", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    error = 0;
-    const platform::tablefile::Handle opened = platform::tablefile::OpenForReading(folder.File(c.name).c_str(), error);
-    EXPECT_EQ(opened == platform::tablefile::kNoFile, c.error != 0);
-    EXPECT_EQ(error, c.error);
-    platform::tablefile::Close(opened);
+    error = {};
+    const platform::files::Handle opened = platform::files::OpenForReading(folder.File(c.name).c_str(), error);
+    EXPECT_EQ(opened == platform::files::kNoFile, c.error != 0);
+    EXPECT_EQ(error.error, c.error);
+    platform::files::Close(opened);
   }
   EXPECT_FALSE(std::filesystem::exists(folder.File("missing")));
 }
 
+// A missing file is created where its name is, and only there: a link that leads nowhere
+// opens no file and makes none where it points, and a link to a file opens that file.
+TEST(TableFilePosix, OpenOrCreateCreatesOnlyWhereTheNameIsFree) {
+  ScratchFolder folder;
+  std::filesystem::create_directory(folder.File("elsewhere"));
+  WriteBytes(folder.File("elsewhere/table.999"), {1, 2, 3});
+  std::filesystem::create_symlink(folder.File("elsewhere/table.999"), folder.File("to-table"));
+  std::filesystem::create_symlink(folder.File("elsewhere/created_by_link.999"),
+                                  folder.File("dangling"));
+  std::filesystem::create_symlink(folder.File("missing/created_by_link.999"),
+                                  folder.File("dangling-below-nothing"));
+  struct Case {
+    const char* name;
+    std::int64_t length;  // -1: no file opens
+  };
+  const Case cases[] = {
+      {"new", 0}, {"to-table", 3}, {"dangling", -1}, {"dangling-below-nothing", -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::files::Fault fault;
+    const platform::files::Handle file = platform::files::OpenOrCreate(folder.File(c.name).c_str(), fault);
+    EXPECT_EQ(fault.error, 0);
+    ASSERT_EQ(file != platform::files::kNoFile, c.length >= 0);
+    if (file != platform::files::kNoFile) {
+      EXPECT_EQ(platform::files::Length(file, fault), c.length);
+    }
+    platform::files::Close(file);
+  }
+  EXPECT_EQ(ReadBytes(folder.File("new")), std::vector<uint8_t>{});
+  EXPECT_EQ(ReadBytes(folder.File("elsewhere/table.999")), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_FALSE(std::filesystem::exists(folder.File("elsewhere/created_by_link.999")));
+  EXPECT_FALSE(std::filesystem::exists(folder.File("missing")));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.File("dangling")));
+}
+
+// A table behind a link to nothing reads as a missing one does, and nothing is created.
+TEST_F(TableTest, ALinkThatLeadsNowhereIsError63AtTheRecordReadAndCreatesNothing) {
+  const std::string target = folder.File("created_by_link.999");
+  std::filesystem::remove(path);
+  std::filesystem::create_symlink(target, path);
+  Table table;
+  EXPECT_THROW(OpenTable(table, path.c_str()), fake::ProgramEnded);
+  EXPECT_EQ(ReportRow(), "Error 63  at pgm-ctr: 120");
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+  CloseTable(table);
+}
+
 // The tests run from the build tree, which holds no ../share/primeseek beside them.
 TEST(TableFilePosix, ABuildTreeHasNoInstalledTable) {
-  int error = -1;
-  EXPECT_EQ(platform::tablefile::OpenInstalled(kTableFileName, error), platform::tablefile::kNoFile);
-  EXPECT_EQ(error, 0);
+  platform::files::Fault error{-1, -1};
+  EXPECT_EQ(platform::files::OpenInstalled(kTableFileName, error), platform::files::kNoFile);
+  EXPECT_EQ(error.error, 0);
 }
 
 // The programs' table from the current folder, where the build tree has no installed one.

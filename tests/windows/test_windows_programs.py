@@ -225,6 +225,19 @@ class WindowsProgramsTest(unittest.TestCase):
         self.assertRegex(lines[10], r"^Error 63  at pgm-ctr: 120( |$)")
         self.assertEqual(os.path.getsize(os.path.join(self.folder, "PR.999")), 0)
 
+    def test_a_table_link_that_leads_nowhere_creates_nothing(self):
+        # The same report as for no table, and no file where the link points.
+        elsewhere = tempfile.mkdtemp(prefix="primeseek-windows-elsewhere-")
+        self.addCleanup(shutil.rmtree, elsewhere, True)
+        link = os.path.join(self.folder, "PR.999")
+        os.symlink(os.path.join(elsewhere, "created_by_link.999"), link)
+        pane = self.start("primeseek", with_table=False, from_prompt=True)
+        self.assertEqual(pane.wait_for_exit_status(), 0)
+        self.assertEqual(pane.lines()[:10], instructions(LATIN))
+        self.assertRegex(pane.lines()[10], r"^Error 63  at pgm-ctr: 120( |$)")
+        self.assertEqual(os.listdir(elsewhere), [])
+        self.assertTrue(os.path.islink(link))
+
     def test_a_console_of_its_own_is_kept_until_a_key_after_the_error_report(self):
         pane = self.start("primeseek", with_table=False)
         pane.wait_for(lambda lines: pane.title().lower().endswith(HOLD_TITLE_NOTE),

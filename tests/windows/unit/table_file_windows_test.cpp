@@ -1,4 +1,4 @@
-#include "platform/table_file.h"
+#include "platform/files.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/windows/table_file_windows.h"
+#include "platform/windows/files_windows.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ TEST(ErrorForWindowsError, TheReportsErrorNumbers) {
   };
   for (const MappingCase& c : cases) {
     SCOPED_TRACE("code " + std::to_string(c.code) + (c.existed ? " existing" : " missing"));
-    EXPECT_EQ(platform::tablefile::ErrorForWindowsError(c.code, c.existed), c.error);
+    EXPECT_EQ(platform::files::ErrorForWindowsError(c.code, c.existed), c.error);
   }
 }
 
@@ -66,21 +66,21 @@ struct TableFolder {
 
 TEST(TableFileWindows, AMissingFileIsCreatedEmpty) {
   TableFolder tables;
-  int error = 0;
-  const platform::tablefile::Handle file = platform::tablefile::Open(tables.Narrow("PR.999").c_str(), error);
-  ASSERT_NE(file, platform::tablefile::kNoFile) << error;
-  EXPECT_EQ(platform::tablefile::Length(file, error), 0);
-  platform::tablefile::Close(file);
+  platform::files::Fault error;
+  const platform::files::Handle file = platform::files::OpenOrCreate(tables.Narrow("PR.999").c_str(), error);
+  ASSERT_NE(file, platform::files::kNoFile) << error.error;
+  EXPECT_EQ(platform::files::Length(file, error), 0);
+  platform::files::Close(file);
   EXPECT_TRUE(std::filesystem::exists(tables.folder / "PR.999"));
 }
 
 TEST(TableFileWindows, ReadsRecordsAtTheirOffsetsAndLeavesBytesBeyondTheEnd) {
   TableFolder tables;
   tables.Fill("PR.999", 600);
-  int error = 0;
-  const platform::tablefile::Handle file = platform::tablefile::Open(tables.Narrow("PR.999").c_str(), error);
-  ASSERT_NE(file, platform::tablefile::kNoFile);
-  EXPECT_EQ(platform::tablefile::Length(file, error), 600);
+  platform::files::Fault error;
+  const platform::files::Handle file = platform::files::OpenOrCreate(tables.Narrow("PR.999").c_str(), error);
+  ASSERT_NE(file, platform::files::kNoFile);
+  EXPECT_EQ(platform::files::Length(file, error), 600);
   struct ReadCase {
     std::int64_t offset;
     int expectedRead;
@@ -89,25 +89,25 @@ TEST(TableFileWindows, ReadsRecordsAtTheirOffsetsAndLeavesBytesBeyondTheEnd) {
                            ReadCase{600, 0}, ReadCase{1 << 20, 0}}) {
     SCOPED_TRACE(c.offset);
     std::vector<std::uint8_t> bytes(256, 0xEE);
-    ASSERT_TRUE(platform::tablefile::ReadAt(file, c.offset, bytes.data(), 256, error));
+    ASSERT_EQ(platform::files::ReadAt(file, c.offset, bytes.data(), 256, error), c.expectedRead);
     for (int i = 0; i < 256; ++i) {
       const int expected = i < c.expectedRead ? static_cast<int>((c.offset + i) % 251) : 0xEE;
       ASSERT_EQ(bytes[i], expected) << "byte " << i;
     }
   }
-  platform::tablefile::Close(file);
+  platform::files::Close(file);
 }
 
 TEST(TableFileWindows, TwoProgramsHoldTheSameTableAtOnce) {
   TableFolder tables;
   tables.Fill("PR.999", 256);
-  int error = 0;
-  const platform::tablefile::Handle first = platform::tablefile::Open(tables.Narrow("PR.999").c_str(), error);
-  const platform::tablefile::Handle second = platform::tablefile::Open(tables.Narrow("PR.999").c_str(), error);
-  EXPECT_NE(first, platform::tablefile::kNoFile);
-  EXPECT_NE(second, platform::tablefile::kNoFile) << "error " << error;
-  platform::tablefile::Close(first);
-  platform::tablefile::Close(second);
+  platform::files::Fault error;
+  const platform::files::Handle first = platform::files::OpenOrCreate(tables.Narrow("PR.999").c_str(), error);
+  const platform::files::Handle second = platform::files::OpenOrCreate(tables.Narrow("PR.999").c_str(), error);
+  EXPECT_NE(first, platform::files::kNoFile);
+  EXPECT_NE(second, platform::files::kNoFile) << "error " << error.error;
+  platform::files::Close(first);
+  platform::files::Close(second);
 }
 
 TEST(TableFileWindows, RefusalsGiveTheirErrorNumbers) {
@@ -131,9 +131,9 @@ TEST(TableFileWindows, RefusalsGiveTheirErrorNumbers) {
   };
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(c.what);
-    int error = 0;
-    EXPECT_EQ(platform::tablefile::Open(c.path.c_str(), error), platform::tablefile::kNoFile);
-    EXPECT_EQ(error, c.error);
+    platform::files::Fault error;
+    EXPECT_EQ(platform::files::OpenOrCreate(c.path.c_str(), error), platform::files::kNoFile);
+    EXPECT_EQ(error.error, c.error);
   }
   CloseHandle(held);
 }
@@ -142,11 +142,11 @@ TEST(TableFileWindows, RefusalsGiveTheirErrorNumbers) {
 TEST(TableFileWindows, OpenForReadingTakesAReadOnlyTableAndCreatesNothing) {
   const char* readOnly = std::getenv("PRIMESEEK_READ_ONLY_TABLE");
   ASSERT_NE(readOnly, nullptr) << "the read-only table comes from the CTest fixture";
-  int error = 0;
-  const platform::tablefile::Handle file = platform::tablefile::OpenForReading(readOnly, error);
-  ASSERT_NE(file, platform::tablefile::kNoFile) << "error " << error;
-  EXPECT_EQ(platform::tablefile::Length(file, error), 5);
-  platform::tablefile::Close(file);
+  platform::files::Fault error;
+  const platform::files::Handle file = platform::files::OpenForReading(readOnly, error);
+  ASSERT_NE(file, platform::files::kNoFile) << "error " << error.error;
+  EXPECT_EQ(platform::files::Length(file, error), 5);
+  platform::files::Close(file);
   TableFolder tables;
   std::filesystem::create_directories(tables.folder / "folder.999");
   struct OpenCase {
@@ -155,9 +155,9 @@ TEST(TableFileWindows, OpenForReadingTakesAReadOnlyTableAndCreatesNothing) {
   };
   for (const OpenCase c : {OpenCase{"PR.999", 51}, OpenCase{"folder.999", 75}}) {
     SCOPED_TRACE(c.name);
-    error = 0;
-    EXPECT_EQ(platform::tablefile::OpenForReading(tables.Narrow(c.name).c_str(), error), platform::tablefile::kNoFile);
-    EXPECT_EQ(error, c.error);
+    error = {};
+    EXPECT_EQ(platform::files::OpenForReading(tables.Narrow(c.name).c_str(), error), platform::files::kNoFile);
+    EXPECT_EQ(error.error, c.error);
   }
   EXPECT_FALSE(std::filesystem::exists(tables.folder / "PR.999"));
 }
@@ -174,24 +174,24 @@ TEST(TableFileWindows, AbsentOnlyWhereNothingOfThatNameIs) {
                         {"missing\\PR.999", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(platform::tablefile::Absent(tables.Narrow(c.name).c_str()), c.absent);
+    EXPECT_EQ(platform::files::Absent(tables.Narrow(c.name).c_str()), c.absent);
   }
 }
 
 // The test program's folder in the build tree holds no PR.999.
 TEST(TableFileWindows, NoTableBesideTheProgramIsNoInstalledTable) {
-  int error = -1;
-  EXPECT_EQ(platform::tablefile::OpenInstalled("PR.999", error), platform::tablefile::kNoFile);
-  EXPECT_EQ(error, 0);
+  platform::files::Fault error{-1, -1};
+  EXPECT_EQ(platform::files::OpenInstalled("PR.999", error), platform::files::kNoFile);
+  EXPECT_EQ(error.error, 0);
 }
 
 TEST(TableFileWindows, AClosedHandleFailsToRead) {
-  int error = 0;
+  platform::files::Fault error;
   std::uint8_t bytes[256];
-  EXPECT_FALSE(platform::tablefile::ReadAt(platform::tablefile::Handle{0x7ff0}, 0, bytes, 256, error));
-  EXPECT_EQ(error, 51);
-  EXPECT_EQ(platform::tablefile::Length(platform::tablefile::Handle{0x7ff0}, error), -1);
-  EXPECT_EQ(error, 51);
+  EXPECT_EQ(platform::files::ReadAt(platform::files::Handle{0x7ff0}, 0, bytes, 256, error), -1);
+  EXPECT_EQ(error.error, 51);
+  EXPECT_EQ(platform::files::Length(platform::files::Handle{0x7ff0}, error), -1);
+  EXPECT_EQ(error.error, 51);
 }
 
 }  // namespace

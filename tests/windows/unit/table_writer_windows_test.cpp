@@ -1,4 +1,4 @@
-#include "tools/table_writer.h"
+#include "platform/files.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,14 @@
 #include <vector>
 
 namespace {
+
+using platform::files::AbandonTableFile;
+using platform::files::BeginTableFile;
+using platform::files::DescribeWrite;
+using platform::files::FinishTableFile;
+using platform::files::TableFileWrite;
+using platform::files::WriteOutcome;
+using platform::files::WriteStep;
 
 // A fresh folder in the Wine prefix's temporary folder, removed afterwards.
 struct Folder {

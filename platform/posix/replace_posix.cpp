@@ -1,5 +1,5 @@
-#include "tools/table_writer.h"
-
+// A table file replaced whole on POSIX: the target found through its links, a temporary
+// file made beside it with mkstemp, renamed over it, and removed by an ending signal.
 #include <fcntl.h>
 #include <signal.h>  // the temporary file's removal on an ending signal
 #include <sys/stat.h>
@@ -11,6 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file_primitives.h"
+#include "platform/files.h"
+
+namespace platform::files {
 namespace {
 
 constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
@@ -65,7 +69,7 @@ WriteOutcome Failed(WriteStep step, int error) { return {step, error}; }
 WriteOutcome ResolveTarget(const std::string& path, TableFileWrite& write) {
   struct stat status;
   write.target = path;
-  write.mode = CreationMode();
+  write.permissions = CreationMode();
   if (lstat(path.c_str(), &status) != 0) return {};  // a new file
   if (S_ISLNK(status.st_mode)) {
     char* resolved = realpath(path.c_str(), nullptr);
@@ -75,19 +79,26 @@ WriteOutcome ResolveTarget(const std::string& path, TableFileWrite& write) {
     if (stat(write.target.c_str(), &status) != 0) return Failed(WriteStep::kFollowLink, errno);
   }
   if (!S_ISREG(status.st_mode)) return Failed(WriteStep::kNotRegular, 0);
-  write.mode = status.st_mode & 07777;
+  write.permissions = status.st_mode & 07777;
   return {};
 }
 
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    done += static_cast<size_t>(written);
+// The complete file written and on the disk; the errno of the first step that failed.
+int WriteTemporary(TableFileWrite& write, const std::vector<std::uint8_t>& bytes) {
+  const int fd = static_cast<int>(write.file);
+  Fault fault;
+  int failure = 0;
+  // mkstemp makes the file private; the table keeps the mode of the one it replaces.
+  if (fchmod(fd, static_cast<mode_t>(write.permissions)) != 0) {
+    failure = errno;
+  } else if (!WriteAll(write.file, bytes.data(), bytes.size(), fault)) {
+    failure = fault.reason;
+  } else if (fsync(fd) != 0) {
+    failure = errno;
   }
-  return true;
+  if (close(fd) != 0 && failure == 0) failure = errno;
+  write.file = kNoFile;
+  return failure;
 }
 
 }  // namespace
@@ -101,32 +112,26 @@ WriteOutcome BeginTableFile(const std::string& path, TableFileWrite& write) {
     return Failed(WriteStep::kCreateTemporary, ENAMETOOLONG);
   }
   const sigset_t previous = HoldEndingSignals();
-  write.fd = mkstemp(write.temporary.data());
+  const int fd = mkstemp(write.temporary.data());
   const int failure = errno;
-  if (write.fd >= 0) {
+  if (fd >= 0) {
+    write.file = fd;
     std::memcpy(pendingTemporary.data(), write.temporary.c_str(), write.temporary.size() + 1);
     InstallHandlers();
   }
   ReleaseSignals(previous);
-  if (write.fd < 0) return Failed(WriteStep::kCreateTemporary, failure);
+  if (fd < 0) return Failed(WriteStep::kCreateTemporary, failure);
   return {};
 }
 
-WriteOutcome FinishTableFile(TableFileWrite& write, const std::vector<uint8_t>& bytes) {
-  // mkstemp makes the file private; the table keeps the mode of the one it replaces.
-  int failure = 0;
-  if (fchmod(write.fd, write.mode) != 0 || !WriteAll(write.fd, bytes) || fsync(write.fd) != 0) {
-    failure = errno;
-  }
-  if (close(write.fd) != 0 && failure == 0) failure = errno;
-  write.fd = -1;
-  if (failure != 0) {
+WriteOutcome FinishTableFile(TableFileWrite& write, const std::vector<std::uint8_t>& bytes) {
+  if (const int failure = WriteTemporary(write, bytes); failure != 0) {
     AbandonTableFile(write);
     return Failed(WriteStep::kWrite, failure);
   }
   const sigset_t previous = HoldEndingSignals();
   const bool renamed = rename(write.temporary.c_str(), write.target.c_str()) == 0;
-  failure = errno;
+  const int failure = errno;
   if (renamed) pendingTemporary[0] = 0;
   ReleaseSignals(previous);
   if (!renamed) {
@@ -138,11 +143,13 @@ WriteOutcome FinishTableFile(TableFileWrite& write, const std::vector<uint8_t>& 
 }
 
 void AbandonTableFile(TableFileWrite& write) {
-  if (write.fd >= 0) close(write.fd);
-  write.fd = -1;
+  Close(write.file);
+  write.file = kNoFile;
   const sigset_t previous = HoldEndingSignals();
   unlink(write.temporary.c_str());
   pendingTemporary[0] = 0;
   RestoreHandlers();
   ReleaseSignals(previous);
 }
+
+}  // namespace platform::files
