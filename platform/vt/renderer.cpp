@@ -73,7 +73,7 @@ const CodePage& PageOf(const Renderer& renderer) {
 // that look alike compare equal.
 uint8_t Face(const Renderer& renderer, uint8_t byte) {
   if (byte == 0) return ' ';
-  return renderer.utf8 ? byte : renderer.charset->face[byte];
+  return renderer.terminal.utf8 ? byte : renderer.terminal.charset->face[byte];
 }
 
 // What a model cell shows as: an unwritten blank is a blank whatever byte it holds.
@@ -83,12 +83,12 @@ uint8_t FaceOf(const Renderer& renderer, const Cell& model) {
 
 // Printable ASCII is its own glyph in UTF-8, in both code pages.
 bool IsOwnGlyph(const Renderer& renderer, uint8_t face) {
-  return renderer.utf8 && face >= 0x20 && face < 0x7F;
+  return renderer.terminal.utf8 && face >= 0x20 && face < 0x7F;
 }
 
 // The bytes that show a face: the character set's own, or the glyph in UTF-8 made in `room`.
 std::string_view GlyphOf(const Renderer& renderer, uint8_t face, GlyphRoom& room) {
-  if (!renderer.utf8) return renderer.charset->shown[face];
+  if (!renderer.terminal.utf8) return renderer.terminal.charset->shown[face];
   if (IsOwnGlyph(renderer, face)) {
     room.bytes[0] = static_cast<char>(face);
     return {room.bytes.data(), 1};
@@ -108,7 +108,7 @@ bool AreOwnGlyphs(const Renderer& renderer, std::string_view text) {
 // An unwritten blank shows only its background; a written cell shows everything.
 bool Matches(const Renderer& renderer, const Cell& model, const Cell& shown) {
   if (model.unwritten) {
-    return shown.ch == ' ' && shown.bg == model.bg && (renderer.blinks || !shown.blink);
+    return shown.ch == ' ' && shown.bg == model.bg && (renderer.terminal.blinks || !shown.blink);
   }
   if (shown.unwritten && shown.blink) return false;
   return shown.ch == Face(renderer, model.ch) && shown.fg == model.fg &&
@@ -134,10 +134,10 @@ void ChangePen(Renderer& renderer, const Pen& pen, std::string& out) {
     AppendNumber(out, code);
   };
   const bool blinkChanged = pen.blink != renderer.blink;
-  if (blinkChanged && renderer.blinks) add(pen.blink ? 5 : 25);
+  if (blinkChanged && renderer.terminal.blinks) add(pen.blink ? 5 : 25);
   if (pen.fg != renderer.fg) add(ForegroundCode(pen.fg));
-  if (pen.bg != renderer.bg || (blinkChanged && !renderer.blinks)) {
-    add(BackgroundCode(pen.bg, pen.blink && !renderer.blinks));
+  if (pen.bg != renderer.bg || (blinkChanged && !renderer.terminal.blinks)) {
+    add(BackgroundCode(pen.bg, pen.blink && !renderer.terminal.blinks));
   }
   if (out.size() == start) return;
   out += 'm';
@@ -152,7 +152,9 @@ bool IsPenInForce(const Renderer& renderer, const Pen& pen) {
 
 // An unwritten blank needs only its background: the pen keeps the rest.
 Pen PenFor(const Renderer& renderer, const Cell& model) {
-  if (model.unwritten) return Pen{renderer.fg, model.bg, renderer.blink && renderer.blinks};
+  if (model.unwritten) {
+    return Pen{renderer.fg, model.bg, renderer.blink && renderer.terminal.blinks};
+  }
   return Pen{model.fg, model.bg, model.blink};
 }
 
@@ -327,7 +329,7 @@ void DrawLines(Renderer& renderer, const ScreenUpdate& screen, bool whole, std::
 void ClearTerminal(Renderer& renderer, const ScreenUpdate& screen, std::string& out) {
   const Cell& colours = ModelCell(screen, kLines, 1);
   // Without blinking, blanks show no blink: the clear's background stays dark.
-  const bool blink = colours.blink && renderer.blinks;
+  const bool blink = colours.blink && renderer.terminal.blinks;
   out += "\x1b[0;";
   if (blink) out += "5;";
   AppendNumber(out, ForegroundCode(colours.fg));

@@ -7,7 +7,7 @@
 
 #include "codepage/codepage.h"
 #include "platform/screen_cells.h"
-#include "platform/vt/charset.h"
+#include "platform/vt/capabilities.h"
 
 namespace vt {
 
@@ -23,11 +23,9 @@ struct Renderer {
   uint8_t bg = 0;
   bool blink = false;
   bool cursorVisible = false;
-  bool utf8 = true;
-  bool blinks = true;       // false: the blink shows as a bright background, as on a PC
+  Capabilities terminal;    // how the codes show, and whether the blink does
   const CodePage* codePage = nullptr;
   std::string out;          // the bytes of the last update, kept for its room
-  const TerminalCharset* charset = nullptr;  // how the codes show, where not in UTF-8
 };
 
 /// The bytes that bring the terminal up to date with the update, the cursor last (shown

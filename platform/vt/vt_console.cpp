@@ -97,13 +97,14 @@ std::string Start(const CodePage& page) {
   }
   std::string why = vt::tty::Start();
   if (!why.empty()) return why;
+  vt::Capabilities terminal;
+  terminal.utf8 = utf8;
+  terminal.charset = charset;
+  terminal.blinks = vt::tty::Blinks();
   console.renderer.codePage = &page;
-  console.renderer.utf8 = utf8;
-  console.renderer.charset = charset;
-  console.renderer.blinks = vt::tty::Blinks();
+  console.renderer.terminal = terminal;
   console.reader.page = &page;
-  console.reader.utf8 = utf8;
-  console.reader.charset = charset;
+  console.reader.terminal = terminal;
   return {};
 }
 

@@ -36,7 +36,7 @@ RULES = [
     ("codepage/*", ["codepage/*"]),
     ("platform/tone_thread/*", ["platform/tone.h", "platform/tone_thread/*"]),
     ("platform/vt/*", SEAM + ["platform/vt/*"]),
-    ("platform/posix/*", SEAM + ["platform/vt/tty.h", "platform/tone_thread/tone_player.h",
+    ("platform/posix/*", SEAM + ["platform/vt/*", "platform/tone_thread/tone_player.h",
                                  "platform/posix/*"]),
     ("platform/windows/*", SEAM + ["platform/tone_thread/tone_player.h", "platform/windows/*"]),
     ("platform/web/*", SEAM + ["platform/vt/tty.h", "platform/web/*"]),

@@ -20,9 +20,9 @@ struct Console {
   explicit Console(int codePage = 437, bool utf8 = true, bool blinks = true)
       : charset(PageItself(CodePageFor(codePage))) {
     renderer.codePage = &CodePageFor(codePage);
-    renderer.utf8 = utf8;
-    renderer.charset = &charset;
-    renderer.blinks = blinks;
+    renderer.terminal.utf8 = utf8;
+    renderer.terminal.charset = &charset;
+    renderer.terminal.blinks = blinks;
     ScreenClear(screen);
     Render(renderer, screen, false);
   }
