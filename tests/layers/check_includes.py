@@ -39,7 +39,7 @@ RULES = [
     ("platform/posix/*", SEAM + ["platform/vt/*", "platform/tone_thread/tone_player.h",
                                  "platform/posix/*"]),
     ("platform/windows/*", SEAM + ["platform/tone_thread/tone_player.h", "platform/windows/*"]),
-    ("platform/web/*", SEAM + ["platform/vt/tty.h", "platform/web/*"]),
+    ("platform/web/*", SEAM + ["platform/vt/*", "platform/web/*"]),
     ("platform/*", SEAM),
     ("console/testing.*", ["platform/tone.h"]),
 ] + console_rules() + [
