@@ -70,9 +70,8 @@ std::string ChooseCapabilities(TerminalConsole& console, const CodePage& page) {
   terminal.utf8 = posix::LocaleIsUtf8();
   if (!terminal.utf8) {
     console.charset = posix::LocaleTerminalCharset(page);
-    if (std::string refusal = posix::LocaleRefusal(console.charset, page); !refusal.empty()) {
-      return refusal;
-    }
+    std::string refusal = posix::CharsetRefusal(posix::LocaleCharset(), console.charset, page);
+    if (!refusal.empty()) return refusal;
     terminal.charset = &console.charset;
   }
   const char* termName = getenv("TERM");

@@ -127,7 +127,8 @@ vt::TerminalCharset LocaleTerminalCharset(const CodePage& page) {
   return vt::CharsetFor(page, encode, decode);
 }
 
-std::string LocaleRefusal(const vt::TerminalCharset& charset, const CodePage& page) {
+std::string CharsetRefusal(const std::string& name, const vt::TerminalCharset& charset,
+                           const CodePage& page) {
   const char* missing = nullptr;
   // The Greek texts are the program; shown as '?' they would say nothing.
   if (page.number == kGreekCodePage && !vt::ShowsGreek(charset, page)) {
@@ -136,7 +137,7 @@ std::string LocaleRefusal(const vt::TerminalCharset& charset, const CodePage& pa
     missing = "ASCII";
   }
   if (missing == nullptr) return {};
-  return "the locale's character set " + LocaleCharset() + " cannot show " + missing +
+  return "the locale's character set " + name + " cannot show " + missing +
          "; use a UTF-8 locale, for example LANG=C.UTF-8";
 }
 

@@ -29,8 +29,9 @@ bool LocaleIsUtf8();
 /// printable ASCII stands for itself as far as the locale's byte classes tell.
 vt::TerminalCharset LocaleTerminalCharset(const CodePage& page);
 
-/// Empty when the character set shows what the code page's texts need; otherwise why not,
-/// with the remedy, in one line.
-std::string LocaleRefusal(const vt::TerminalCharset& charset, const CodePage& page);
+/// Empty when the locale's character set, named `name`, shows what the code page's texts
+/// need; otherwise why not, with the remedy, in one line.
+std::string CharsetRefusal(const std::string& name, const vt::TerminalCharset& charset,
+                           const CodePage& page);
 
 }  // namespace posix

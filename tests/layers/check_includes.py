@@ -35,7 +35,10 @@ RULES = [
     ("errors/*", ["errors/*"]),
     ("codepage/*", ["codepage/*"]),
     ("platform/tone_thread/*", ["platform/tone.h", "platform/tone_thread/*"]),
-    ("platform/vt/*", SEAM + ["platform/vt/*"]),
+    # The terminal library is functions over the screen's cells and the keys: it implements
+    # no seam, and a platform that links it calls it.
+    ("platform/vt/*", ["platform/keys.h", "platform/screen_cells.h", "codepage/*",
+                       "platform/vt/*"]),
     ("platform/posix/*", SEAM + ["platform/vt/*", "platform/tone_thread/tone_player.h",
                                  "platform/posix/*"]),
     ("platform/windows/*", SEAM + ["platform/tone_thread/tone_player.h", "platform/windows/*"]),

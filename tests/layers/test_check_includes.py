@@ -17,10 +17,12 @@ SOUND_TREE = {
     "platform/console_device.h": '#include "codepage/codepage.h"\n',
     "platform/tone.h": "",
     "platform/table_file.h": "",
-    "platform/vt/tty.h": "",
-    "platform/vt/vt_console.cpp": '#include "platform/console_device.h"\n'
-                                  '#include "platform/vt/tty.h"\n',
-    "platform/posix/tty_posix.cpp": '#include "platform/vt/tty.h"\n#include "errors/errors.h"\n',
+    "platform/screen_cells.h": "",
+    "platform/vt/renderer.h": '#include "platform/screen_cells.h"\n',
+    "platform/vt/renderer.cpp": '#include "platform/vt/renderer.h"\n',
+    "platform/posix/console_posix.cpp": '#include "platform/console_device.h"\n'
+                                        '#include "platform/vt/renderer.h"\n'
+                                        '#include "errors/errors.h"\n',
     "platform/posix/table_file_posix.cpp": '#include "platform/table_file.h"\n',
     "console/numbers.h": "",
     "console/numbers.cpp": '#include "console/numbers.h"\n#include "errors/errors.h"\n',
@@ -80,18 +82,21 @@ class CheckIncludesTest(unittest.TestCase):
             ("console/numbers.cpp", "platform/tone.h"),
             ("console/numbers.cpp", "console/display.h"),
             ("console/display.cpp", "console/ending.h"),
-            ("console/output.cpp", "platform/vt/tty.h"),
+            ("console/output.cpp", "platform/vt/renderer.h"),
             # Between folders.
             ("console/output.cpp", "dialogue/texts/texts.h"),
             ("codepage/codepage.cpp", "errors/errors.h"),
-            ("platform/posix/tty_posix.cpp", "console/output.h"),
-            ("platform/vt/vt_console.cpp", "platform/posix/sound.h"),
+            ("platform/posix/console_posix.cpp", "console/output.h"),
+            ("platform/vt/renderer.cpp", "platform/posix/sound.h"),
+            # The terminal library implements no seam of its own.
+            ("platform/vt/renderer.cpp", "platform/console_device.h"),
+            ("platform/vt/renderer.cpp", "platform/tone.h"),
             ("platform/posix/table_file_posix.cpp", "table/table.h"),
             ("table/table.cpp", "console/output.h"),
             ("dialogue/texts/latin.cpp", "console/output.h"),
             ("dialogue/menu.cpp", "console/display.h"),
             ("dialogue/menu.cpp", "tools/sieve.h"),
-            ("tools/sieve.cpp", "platform/vt/tty.h"),
+            ("tools/sieve.cpp", "platform/vt/renderer.h"),
         ]
         for path, name in cases:
             with self.subTest(path=path, name=name):
