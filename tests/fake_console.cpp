@@ -59,27 +59,21 @@ ToneGate& Gate() {
 
 void ApplyScrolls(platform::Rows& shown, const platform::ScreenUpdate& update) {
   for (int i = 0; i < std::min(update.scrolls, platform::kWindowLines); ++i) {
-    platform::ScrollRows(shown);
-    platform::RowOf(shown, platform::kWindowLines).fill(update.scrollBlank);
+    shown.ScrollWindow();
+    shown.Line(platform::kWindowLines).fill(update.scrollBlank);
   }
 }
 
 void CopyCells(platform::Rows& shown, const platform::ScreenUpdate& update, int line, int from,
                int to) {
-  const platform::Row& model = platform::RowOf(*update.rows, line);
-  platform::Row& row = platform::RowOf(shown, line);
+  const platform::Row& model = update.rows->Line(line);
+  platform::Row& row = shown.Line(line);
   for (int column = from; column <= to; ++column) row[column - 1] = model[column - 1];
 }
 
-// As a platform brings its screen up to date: anew after a redraw; else the scrolls with
-// their blanks, then the runs, then the text written in line.
+// As a platform brings its screen up to date: the scrolls with their blanks, then the runs,
+// then the text written in line.
 void Apply(platform::Rows& shown, const platform::ScreenUpdate& update) {
-  if (update.redraw) {
-    for (int line = 1; line <= platform::kLines; ++line) {
-      CopyCells(shown, update, line, 1, platform::kColumns);
-    }
-    return;
-  }
   ApplyScrolls(shown, update);
   for (int line = 1; line <= platform::kLines; ++line) {
     if ((update.changedLines >> (line - 1) & 1u) == 0) continue;

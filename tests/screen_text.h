@@ -7,7 +7,7 @@
 
 /// The cell that the console shows at line, column (both from 1).
 inline const platform::Cell& ShownCell(int line, int column) {
-  return platform::RowOf(fake::Shown(), line)[column - 1];
+  return fake::Shown().Line(line)[column - 1];
 }
 
 /// The 80 bytes of a shown line (from 1), blanks included.

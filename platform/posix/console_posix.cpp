@@ -44,13 +44,14 @@ struct TerminalConsole {
   vt::TerminalCharset charset;  // where the locale is not UTF-8
   vt::Renderer renderer;
   vt::KeyReader reader;
+  ScreenState shown;  // the screen as the last update left it
   bool closed = false;
 };
 
-TerminalConsole& State() {
-  static TerminalConsole console;
-  return console;
-}
+// Made before main, so that every operation's draw reaches it without a guard.
+TerminalConsole theConsole;
+
+TerminalConsole& State() { return theConsole; }
 
 std::atomic<bool> cancelPending{false};  // a write was cut short inside its bytes
 
@@ -152,9 +153,14 @@ void NoteOutputPosition(const ScreenUpdate& update) {
 // After a resize or a retake nothing shown is trusted: the whole screen is drawn again.
 std::string_view Rendered(TerminalConsole& console, const ScreenUpdate& update) {
   if (!posix::TakeResize()) return vt::Render(console.renderer, update);
-  ScreenUpdate redrawn = update;
-  redrawn.redraw = true;
-  return vt::Render(console.renderer, redrawn);
+  return vt::Repaint(console.renderer, update);
+}
+
+// A resize met in a wait: the screen drawn anew as the last update left it, if any was.
+void RepaintShown(TerminalConsole& console) {
+  if (console.shown.rows == nullptr) return;
+  const std::string_view bytes = vt::Repaint(console.renderer, Unchanged(console.shown));
+  if (!bytes.empty()) Write(console, bytes);
 }
 
 enum class Wake {
@@ -241,6 +247,7 @@ void Draw(const ScreenUpdate& update) {
   const std::string_view bytes = Rendered(console, update);
   if (!bytes.empty()) Write(console, bytes);
   NoteOutputPosition(update);
+  console.shown = StateAfter(update);
 }
 
 // A wait goes straight to the terminal's own wait, which returns at once when bytes are
@@ -262,7 +269,7 @@ Input NextInput(bool wait, bool wakeOnBreak) {
         vt::FinishPending(console.reader);
         break;
       case Wake::kSignal:
-        if (posix::TakeResize()) return {InputEvent::kResize, {}};
+        if (posix::TakeResize()) RepaintShown(console);
         if (wakeOnBreak && posix::BreakPending()) return {InputEvent::kBreak, {}};
         break;
       case Wake::kClosed:

@@ -10,15 +10,12 @@ namespace {
 using platform::Cell;
 using platform::kColumns;
 using platform::kLines;
+using platform::kWindowBits;
 using platform::kWindowLines;
 using platform::Row;
-using platform::RowOf;
 using platform::ScreenUpdate;
-using platform::ScrollRows;
 using platform::Span;
 
-
-constexpr uint32_t kWindowBits = (1u << kWindowLines) - 1;
 // The cursor column after a character went into column 80: a terminal wider than
 // 80 columns has moved on, so only absolute motions are trusted from there.
 constexpr int kColumnUnknown = 0;
@@ -57,7 +54,7 @@ struct Motion {
 };
 
 const Cell& ModelCell(const ScreenUpdate& screen, int line, int column) {
-  return RowOf(*screen.rows, line)[column - 1];
+  return screen.rows->Line(line)[column - 1];
 }
 
 // Room for a glyph in UTF-8: at most 3 bytes, every glyph being in the BMP.
@@ -202,7 +199,7 @@ Motion WriteThrough(const Renderer& renderer, const ScreenUpdate& screen, int li
   for (int column = from; column < to; ++column) {
     const Cell& model = ModelCell(screen, line, column);
     const Cell rewritten = WrittenCell(renderer, FaceOf(renderer, model));
-    if (!Matches(renderer, model, RowOf(renderer.shown, line)[column - 1]) ||
+    if (!Matches(renderer, model, renderer.shown.Line(line)[column - 1]) ||
         !Matches(renderer, model, rewritten)) {
       return Motion{};
     }
@@ -261,7 +258,7 @@ void Travel(Renderer& renderer, const ScreenUpdate& screen, int line, int column
   const Motion motion = CheapestMotion(renderer, screen, line, column);
   out.append(motion.bytes.View());
   for (int through = motion.throughFrom; through < motion.throughTo; ++through) {
-    RowOf(renderer.shown, line)[through - 1] =
+    renderer.shown.Line(line)[through - 1] =
         WrittenCell(renderer, FaceOf(renderer, ModelCell(screen, line, through)));
   }
   renderer.line = line;
@@ -277,8 +274,8 @@ void MoveTo(Renderer& renderer, const ScreenUpdate& screen, int line, int column
 // any pen and glyph.
 void DrawCells(Renderer& renderer, const ScreenUpdate& screen, int line, int from,
                                  int to, std::string& out) {
-  const Row& row = RowOf(*screen.rows, line);
-  Row& shownRow = RowOf(renderer.shown, line);
+  const Row& row = screen.rows->Line(line);
+  Row& shownRow = renderer.shown.Line(line);
   for (int column = from; column <= to; ++column) {
     const Cell& model = row[column - 1];
     if (Matches(renderer, model, shownRow[column - 1])) continue;
@@ -306,9 +303,10 @@ void DrawSpan(Renderer& renderer, const ScreenUpdate& screen, int line, Span spa
 // scrolls the lines they brought in where the terminal's blanks do not show the model's.
 uint32_t WholeLines(const Renderer& renderer, const ScreenUpdate& screen, bool whole) {
   if (whole) return kWindowBits;
-  const uint32_t blanked = screen.blankedLines & kWindowBits;
-  if (blanked == 0 || Matches(renderer, screen.scrollBlank, TerminalBlank(renderer))) return 0;
-  return blanked;
+  if (screen.scrolls == 0 || Matches(renderer, screen.scrollBlank, TerminalBlank(renderer))) {
+    return 0;
+  }
+  return platform::LinesBroughtIn(screen.scrolls);
 }
 
 // Only the cells written since the last update, and the blanks of lines scrolled in, can
@@ -339,7 +337,7 @@ void ClearTerminal(Renderer& renderer, const ScreenUpdate& screen, std::string& 
   renderer.fg = colours.fg;
   renderer.bg = colours.bg;
   renderer.blink = blink;
-  for (Row& row : renderer.shown.stored) row.fill(TerminalBlank(renderer));
+  renderer.shown.Fill(TerminalBlank(renderer));
   renderer.line = 1;
   renderer.column = 1;
   renderer.known = true;
@@ -351,8 +349,8 @@ void ScrollTerminal(Renderer& renderer, const ScreenUpdate& screen, std::string&
     const int column = renderer.column == kColumnUnknown ? 1 : renderer.column;
     if (renderer.line != kWindowLines) MoveTo(renderer, screen, kWindowLines, column, out);
     out += '\n';
-    ScrollRows(renderer.shown);
-    RowOf(renderer.shown, kWindowLines).fill(TerminalBlank(renderer));
+    renderer.shown.ScrollWindow();
+    renderer.shown.Line(kWindowLines).fill(TerminalBlank(renderer));
   }
 }
 
@@ -370,24 +368,12 @@ void HideCursor(Renderer& renderer, bool showCursor, std::string& out) {
   renderer.cursorVisible = false;
 }
 
-// Everything drawn anew: nothing of the terminal is trusted, the cursor's state neither
-// (after a stop the start sequence has hidden it, whatever the renderer last sent).
-std::string_view Repaint(Renderer& renderer, const ScreenUpdate& screen) {
-  std::string& out = renderer.out;
-  out.assign("\x1b[?25l\x1b[1;24r");
-  renderer.cursorVisible = false;
-  ClearTerminal(renderer, screen, out);
-  DrawLines(renderer, screen, true, out);
-  PlaceCursor(renderer, screen, screen.cursorShown, out);
-  return out;
-}
-
 // The cells that changed, the text written within its line among them.
 std::string_view RenderChanges(Renderer& renderer, const ScreenUpdate& screen) {
   std::string& out = renderer.out;
   out.clear();
   HideCursor(renderer, screen.cursorShown, out);
-  const bool whole = !renderer.known || screen.cleared;
+  const bool whole = !renderer.known || platform::ClearsTheScreen(screen);
   if (whole) {
     ClearTerminal(renderer, screen, out);
   } else {
@@ -424,8 +410,8 @@ std::string_view RenderInLine(Renderer& renderer, const ScreenUpdate& screen) {
     DrawSpan(renderer, screen, line, Span{from, to}, out);
     return out;
   }
-  const Row& row = RowOf(*screen.rows, line);
-  Row& shownRow = RowOf(renderer.shown, line);
+  const Row& row = screen.rows->Line(line);
+  Row& shownRow = renderer.shown.Line(line);
   std::copy(row.begin() + from - 1, row.begin() + to, shownRow.begin() + from - 1);
   renderer.column = to < kColumns ? to + 1 : kColumnUnknown;
   const Pen pen = PenFor(renderer, row[from - 1]);
@@ -435,16 +421,27 @@ std::string_view RenderInLine(Renderer& renderer, const ScreenUpdate& screen) {
 }
 
 bool RendersInLine(const Renderer& renderer, const ScreenUpdate& screen) {
-  return !screen.text.empty() && !screen.redraw && !screen.cleared && !screen.cursorShown &&
-         screen.changedLines == 0 && renderer.known && !renderer.cursorVisible;
+  return !screen.text.empty() && !screen.cursorShown && screen.changedLines == 0 &&
+         renderer.known && !renderer.cursorVisible;
 }
 
 }  // namespace
 
 std::string_view Render(Renderer& renderer, const ScreenUpdate& screen) {
-  if (screen.redraw) return Repaint(renderer, screen);
   if (RendersInLine(renderer, screen)) return RenderInLine(renderer, screen);
   return RenderChanges(renderer, screen);
+}
+
+// Everything drawn anew: nothing of the terminal is trusted, the cursor's state neither
+// (after a stop the start sequence has hidden it, whatever the renderer last sent).
+std::string_view Repaint(Renderer& renderer, const ScreenUpdate& screen) {
+  std::string& out = renderer.out;
+  out.assign("\x1b[?25l\x1b[1;24r");
+  renderer.cursorVisible = false;
+  ClearTerminal(renderer, screen, out);
+  DrawLines(renderer, screen, true, out);
+  PlaceCursor(renderer, screen, screen.cursorShown, out);
+  return out;
 }
 
 }  // namespace vt

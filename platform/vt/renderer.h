@@ -33,4 +33,9 @@ struct Renderer {
 /// the update's text is.
 std::string_view Render(Renderer& renderer, const platform::ScreenUpdate& update);
 
+/// The bytes that draw the screen after the update anew, trusting nothing that the terminal
+/// shows (after a resize, or a retake): the scroll region set again, the terminal cleared,
+/// every line drawn.
+std::string_view Repaint(Renderer& renderer, const platform::ScreenUpdate& update);
+
 }  // namespace vt

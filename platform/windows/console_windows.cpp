@@ -41,7 +41,7 @@ struct ConsoleState {
   bool tooSmall = false;
   bool cursorShown = true;
   const CodePage* page = nullptr;
-  const platform::Rows* rows = nullptr;  // the screen as the last update left it
+  platform::ScreenState shown;  // the screen as the last update left it
 };
 
 std::mutex writeMutex;  // guards the console state; the close event takes it too
@@ -84,7 +84,7 @@ COORD CellAt(int line, int column) {
 void PaintRun(int line, int from, int to) {
   if (from > to) return;
   CHAR_INFO buffer[kColumns];
-  const platform::Row& row = platform::RowOf(*console.rows, line);
+  const platform::Row& row = console.shown.rows->Line(line);
   for (int column = from; column <= to; ++column) {
     const windows::PaintedCell cell = windows::PaintedOf(row[column - 1], *console.page);
     buffer[column - from].Char.UnicodeChar = static_cast<WCHAR>(cell.ch);
@@ -143,8 +143,8 @@ void BlankOutsideTheScreen(const platform::Cell& blank) {
 }
 
 void PaintChanges(const platform::ScreenUpdate& update) {
-  if (update.redraw || update.cleared) {
-    if (update.cleared) BlankOutsideTheScreen(platform::RowOf(*update.rows, kLines)[0]);
+  if (platform::ClearsTheScreen(update)) {
+    BlankOutsideTheScreen(update.rows->Line(kLines)[0]);
     PaintScreen();
     return;
   }
@@ -189,7 +189,7 @@ void ShowSizeProblem(const CONSOLE_SCREEN_BUFFER_INFO& info, const std::string& 
 }
 
 // After a resize: the message while the window is too small, else the screen is drawn
-// anew at the window's top-left, by the console.
+// anew at the window's top-left, before the next key is taken.
 void TakeWindowSize() {
   std::lock_guard lock(writeMutex);
   CONSOLE_SCREEN_BUFFER_INFO info;
@@ -235,6 +235,14 @@ bool CollectEvents() {
     }
     if (read == 0) return true;
   }
+}
+
+// The screen drawn anew where the window now has its top-left, as the last update left it.
+void RepaintWindow() {
+  std::lock_guard lock(writeMutex);
+  if (!taken || console.tooSmall || console.shown.rows == nullptr) return;
+  PaintScreen();
+  PlaceCursor(platform::Unchanged(console.shown));
 }
 
 bool TakeKey(platform::Key& key) {
@@ -353,7 +361,7 @@ std::string Start(const CodePage& page) {
 void Draw(const ScreenUpdate& update) {
   std::lock_guard lock(writeMutex);
   if (!taken) return;
-  console.rows = update.rows;
+  console.shown = platform::StateAfter(update);
   NoteOutputPosition(update);
   if (console.tooSmall) return;
   PaintChanges(update);
@@ -363,7 +371,7 @@ void Draw(const ScreenUpdate& update) {
 Input NextInput(bool wait, bool wakeOnBreak) {
   for (;;) {
     const bool open = CollectEvents();
-    if (resizePending.exchange(false)) return {InputEvent::kResize, {}};
+    if (resizePending.exchange(false)) RepaintWindow();
     Key key;
     if (TakeKey(key)) return {InputEvent::kKey, key};
     if (!open) return {InputEvent::kClosed, {}};
