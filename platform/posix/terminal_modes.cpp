@@ -7,16 +7,14 @@
 #include <atomic>
 #include <cerrno>  // program_invocation_short_name: the name in the window message
 
+#include "platform/least_window.h"
 #include "platform/posix/terminal_io.h"
 
 namespace posix {
 namespace {
 
-// The screen's 80 columns and the 24 lines of its print window: line 25 is only ever
-// blank, laid by the terminal's own clear with the rest, so a window without it loses
-// nothing the program shows.
-constexpr int kLeastColumns = 80;
-constexpr int kLeastLines = 24;
+// The renderer never draws line 25: the terminal's clear blanks it with the rest.
+constexpr platform::WindowSize kLeastWindow = platform::LeastWindow(false);
 
 // Written before the signal handlers are installed, or atomic.
 termios userModes{};
@@ -46,33 +44,21 @@ termios RawModes(termios modes) {
   return modes;
 }
 
-winsize WindowSize() {
+platform::WindowSize WindowSize() {
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) size = winsize{};
-  return size;
-}
-
-// A terminal that does not know its size (0x0) is taken at its word.
-bool ShowsTheScreen(int columns, int lines) {
-  return (columns == 0 && lines == 0) || (columns >= kLeastColumns && lines >= kLeastLines);
-}
-
-std::string SizeText(int columns, int lines) {
-  return std::to_string(columns) + "x" + std::to_string(lines) + "; it must be at least " +
-         std::to_string(kLeastColumns) + "x" + std::to_string(kLeastLines);
+  return {size.ws_col, size.ws_row};
 }
 
 // Cold: kept out of the way of every write's own path.
-[[gnu::cold]] void ShowWindowMessage(int columns, int lines) {
-  static int shownColumns = -1;
-  static int shownLines = -1;
-  if (messageShown && shownColumns == columns && shownLines == lines) return;
+[[gnu::cold]] void ShowWindowMessage(platform::WindowSize window) {
+  static platform::WindowSize shown{-1, -1};
+  if (messageShown && shown.columns == window.columns && shown.lines == window.lines) return;
   std::string text = "\x18\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
   text += program_invocation_short_name;
-  text += ": the window is " + SizeText(columns, lines);
+  text += ": the window is " + platform::TooSmallText(window, kLeastWindow);
   WriteAll(text);
-  shownColumns = columns;
-  shownLines = lines;
+  shown = window;
   messageShown = true;
 }
 
@@ -89,23 +75,23 @@ bool SetRawModes(int when) { return tcsetattr(STDIN_FILENO, when, &rawModes) == 
 void SetUserModes() { tcsetattr(STDIN_FILENO, TCSANOW, &userModes); }
 
 void NoteWindowSize() {
-  const winsize size = WindowSize();
-  windowColumns = size.ws_col;
-  windowLines = size.ws_row;
+  const platform::WindowSize window = WindowSize();
+  windowColumns = window.columns;
+  windowLines = window.lines;
 }
 
 int NotedWindowLines() { return windowLines; }
 
 std::string WindowProblemAtStart() {
-  const winsize size = WindowSize();
-  if (ShowsTheScreen(size.ws_col, size.ws_row)) return {};
-  return "the terminal is " + SizeText(size.ws_col, size.ws_row);
+  const platform::WindowSize window = WindowSize();
+  if (platform::ShowsTheScreen(window, kLeastWindow)) return {};
+  return "the terminal is " + platform::TooSmallText(window, kLeastWindow);
 }
 
 bool WindowShowsTheScreen() {
-  const int columns = windowColumns, lines = windowLines;
-  if (!ShowsTheScreen(columns, lines)) {
-    ShowWindowMessage(columns, lines);
+  const platform::WindowSize window{windowColumns, windowLines};
+  if (!platform::ShowsTheScreen(window, kLeastWindow)) {
+    ShowWindowMessage(window);
     return false;
   }
   if (messageShown.load(std::memory_order_relaxed)) messageShown = false;

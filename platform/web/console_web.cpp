@@ -66,7 +66,7 @@ void TakePieces(WebConsole& console) {
 }  // namespace
 
 // The widget keeps its 80 columns and 25 lines whatever the window (only its font scales):
-// the window always holds the screen, and nothing ever resizes it.
+// it is always at least the least window (platform/least_window.h), and nothing resizes it.
 std::string Start(const CodePage& page) {
   WebConsole& console = State();
   console = WebConsole{};

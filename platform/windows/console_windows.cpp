@@ -8,13 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <deque>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
-#include "platform/tone_thread/tone_player.h"
+#include "platform/least_window.h"
 #include "platform/windows/console_cells.h"
 #include "platform/windows/console_keys.h"
 #include "platform/windows/console_windows.h"
@@ -26,8 +23,6 @@ using platform::kColumns;
 using platform::kLines;
 using platform::kWindowLines;
 
-constexpr DWORD kToneHertz = 800;
-constexpr auto kToneLength = std::chrono::milliseconds(247);
 constexpr platform::Key kCtrlCKey{3, 46};  // a Ctrl-C that came as an event
 
 struct ConsoleState {
@@ -323,9 +318,10 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 void SetEndProcess(void (*end)(UINT status)) { endProcess = end; }
 
 std::string SizeProblem(int columns, int lines) {
-  if (columns >= kColumns && lines >= kLines) return {};
-  return "the console window is " + std::to_string(columns) + "x" + std::to_string(lines) +
-         "; it must be at least " + std::to_string(kColumns) + "x" + std::to_string(kLines);
+  // Every cell is painted here, line 25's too.
+  constexpr platform::WindowSize kLeastWindow = platform::LeastWindow(true);
+  if (platform::ShowsTheScreen({columns, lines}, kLeastWindow)) return {};
+  return "the console window is " + platform::TooSmallText({columns, lines}, kLeastWindow);
 }
 
 }  // namespace windows
@@ -394,25 +390,6 @@ void DiscardInput() {
 bool BreakPending() { return breakPending; }
 
 bool TakeBreak() { return breakPending.exchange(false); }
-
-bool StartThread(void (*body)()) {
-  try {
-    std::thread(body).detach();
-  } catch (const std::system_error&) {
-    return false;
-  }
-  return true;
-}
-
-// Beep need not last its time (Wine's returns at once), so the tone's length is kept here.
-void PlayTone() {
-  const auto end = std::chrono::steady_clock::now() + kToneLength;
-  Beep(kToneHertz, static_cast<DWORD>(kToneLength.count()));
-  std::this_thread::sleep_until(end);
-}
-
-// Beep has sounded its tone by the time PlayTone returns.
-void ToneIdle() {}
 
 void Restore(int line, int column) {
   std::lock_guard lock(writeMutex);

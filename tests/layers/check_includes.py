@@ -12,8 +12,8 @@ import sys
 
 # What every platform may see: the seam's headers and the leaves below them.
 SEAM = ["platform/console_device.h", "platform/keys.h", "platform/screen_cells.h",
-        "platform/tone.h", "platform/table_file.h", "platform/files.h", "codepage/*",
-        "errors/*"]
+        "platform/least_window.h", "platform/tone.h", "platform/table_file.h",
+        "platform/files.h", "codepage/*", "errors/*"]
 
 # The console's modules as a stack, bottom first: each may include those below it only.
 CONSOLE_STACK = ["numbers", "screen", "display", "keyboard", "ending", "lineread", "output",
