@@ -20,13 +20,24 @@ CONSOLE_STACK = ["numbers", "screen", "display", "keyboard", "ending", "lineread
                  "lineedit", "input", "console"]
 CONSOLE_BELOW = {"numbers": ["errors/*"], "screen": ["platform/screen_cells.h"]}
 
+# The POSIX terminal's files, a job each, as a stack in the same way; the platform's other
+# files (its table file, the tool's files) take the folder's row.
+POSIX_STACK = ["hold", "blink", "cursor_colour", "locale_charset", "sound", "terminal_io",
+               "terminal_modes", "signals", "tone_posix", "console_posix"]
+POSIX_BELOW = SEAM + ["platform/vt/*", "platform/tone_thread/tone_player.h"]
+
+
+def stack_rules(folder, stack, below_all, below_some=None):
+    rules = []
+    for rank, module in enumerate(stack):
+        below = ["%s/%s.h" % (folder, lower) for lower in stack[:rank]]
+        allowed = below + (below_some or {}).get(module, below_all)
+        rules.append(("%s/%s.*" % (folder, module), allowed))
+    return rules
+
 
 def console_rules():
-    rules = []
-    for rank, module in enumerate(CONSOLE_STACK):
-        below = ["console/%s.h" % lower for lower in CONSOLE_STACK[:rank]]
-        rules.append(("console/%s.*" % module, below + CONSOLE_BELOW.get(module, SEAM)))
-    return rules
+    return stack_rules("console", CONSOLE_STACK, SEAM, CONSOLE_BELOW)
 
 
 # Each project file takes the first row whose pattern it matches; it may include only what
@@ -39,8 +50,8 @@ RULES = [
     # no seam, and a platform that links it calls it.
     ("platform/vt/*", ["platform/keys.h", "platform/screen_cells.h", "codepage/*",
                        "platform/vt/*"]),
-    ("platform/posix/*", SEAM + ["platform/vt/*", "platform/tone_thread/tone_player.h",
-                                 "platform/posix/*"]),
+] + stack_rules("platform/posix", POSIX_STACK, POSIX_BELOW) + [
+    ("platform/posix/*", SEAM + ["platform/posix/*"]),
     ("platform/windows/*", SEAM + ["platform/tone_thread/tone_player.h", "platform/windows/*"]),
     ("platform/web/*", SEAM + ["platform/vt/*", "platform/web/*"]),
     ("platform/*", SEAM),

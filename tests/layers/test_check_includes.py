@@ -20,7 +20,12 @@ SOUND_TREE = {
     "platform/screen_cells.h": "",
     "platform/vt/renderer.h": '#include "platform/screen_cells.h"\n',
     "platform/vt/renderer.cpp": '#include "platform/vt/renderer.h"\n',
+    "platform/posix/terminal_io.h": "",
+    "platform/posix/signals.h": "",
+    "platform/posix/signals.cpp": '#include "platform/posix/signals.h"\n'
+                                  '#include "platform/posix/terminal_io.h"\n',
     "platform/posix/console_posix.cpp": '#include "platform/console_device.h"\n'
+                                        '#include "platform/posix/signals.h"\n'
                                         '#include "platform/vt/renderer.h"\n'
                                         '#include "errors/errors.h"\n',
     "platform/posix/table_file_posix.cpp": '#include "platform/table_file.h"\n',
@@ -87,6 +92,9 @@ class CheckIncludesTest(unittest.TestCase):
             ("console/output.cpp", "dialogue/texts/texts.h"),
             ("codepage/codepage.cpp", "errors/errors.h"),
             ("platform/posix/console_posix.cpp", "console/output.h"),
+            # The POSIX terminal's jobs, up their stack.
+            ("platform/posix/terminal_io.h", "platform/posix/terminal_modes.h"),
+            ("platform/posix/signals.cpp", "platform/posix/tone_posix.h"),
             ("platform/vt/renderer.cpp", "platform/posix/sound.h"),
             # The terminal library implements no seam of its own.
             ("platform/vt/renderer.cpp", "platform/console_device.h"),
