@@ -20,13 +20,14 @@ struct ProgramEnded {
 /// A fresh console: nothing scripted, nothing drawn, no tones, the break not pressed.
 void Reset();
 
+// The script: the keys in the order they are taken. The input ends where the script does:
+// a wait that finds no key left meets the end of input, a poll finds nothing.
+
 /// Key presses, one for each byte of the text: its character, with no scan code (the
 /// console reads only the character of a key that has one). Queued behind those before.
 void Type(std::string_view text);
 /// One key press, queued behind those before.
 void Press(platform::Key key);
-/// The input ends where the script does: a wait that finds no key left meets the end of
-/// input, a poll finds nothing.
 
 /// Presses the break key now.
 void Break();

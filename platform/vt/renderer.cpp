@@ -1,5 +1,16 @@
 #include "platform/vt/renderer.h"
 
+// Every sequence the renderer sends, besides the glyphs themselves:
+//   ESC[l;cH       the cursor to line l, column c (ESC[H for 1,1; ESC[lH for column 1)
+//   ESC[nC         the cursor n columns right (ESC[C for one)
+//   CR, LF, BS     column 1, the line below (a scroll on line 24), one column left
+//   ESC[...m       the pen: 0 reset, 5 and 25 blink on and off, 30-37 and 90-97 the
+//                  foreground, 40-47 the background, 100-107 the bright background that
+//                  stands for the blink where the terminal does not blink
+//   ESC[2J         the clear, in the pen of the model's clear
+//   ESC[?25h       cursor shown; ESC[?25l cursor hidden
+//   ESC[1;24r      the print window as the scroll region again, in a repaint
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
