@@ -15,7 +15,7 @@ endif()
 set(PRIMESEEK_WEB_SLEEPS web_wait_input web_end web_table_open web_table_read
   web_tone_queue web_tone_wait)
 list(JOIN PRIMESEEK_WEB_SLEEPS "," sleeps)
-set(PRIMESEEK_WEB_LIBRARIES terminal_web tone_web table_file_web)
+set(PRIMESEEK_WEB_LIBRARIES console_web tone_web table_file_web)
 
 # A program as the page loads it: program.js, a factory named createProgram, and
 # program.wasm, both in the site folder.

@@ -90,14 +90,6 @@ void DisplaySettle() {
   Flush();
 }
 
-void DisplayRepaint() {
-  Display& display = State();
-  if (!display.drawn) return;
-  platform::ScreenUpdate update = UpdateOf(display);
-  update.redraw = true;
-  Draw(display, update);
-}
-
 void DisplayFinish() {
   if (State().drawn) Flush();
 }

@@ -18,10 +18,8 @@ bool DisplaySetColours(int foreground, int background);
 void DisplayShowCursor(bool shown);
 /// Makes a pending scroll now, so that the output position is a fresh line 24.
 void DisplaySettle();
-/// Repaints the whole screen (after a resize), when anything has been drawn.
-void DisplayRepaint();
-/// The last chance to draw before the end: a resize that cut the last output short is
-/// drawn once more.
+/// The last chance to draw before the end: the platform draws once more what a resize cut
+/// short.
 void DisplayFinish();
 
 struct DisplayPosition {

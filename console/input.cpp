@@ -21,7 +21,7 @@ InputState& State() {
 }
 
 // The next key of the line; the break and the end of input end the program.
-Key NextLineKey() {
+platform::Key NextLineKey() {
   for (;;) {
     CheckBreak();
     switch (WaitKeyboard(true)) {
@@ -69,7 +69,7 @@ std::string PollKey() {
   if (event == KeyboardEvent::kClosed) EndProgram();
   if (event != KeyboardEvent::kKey) return "";
   CheckBreak();
-  Key key = TakeKey();
+  const platform::Key key = TakeKey();
   if (key.ch != 0) return std::string(1, static_cast<char>(key.ch));
   return std::string{'\0', static_cast<char>(key.scan)};
 }

@@ -2,10 +2,11 @@
 
 #include <optional>
 
-#include "console/display.h"
 #include "platform/console_device.h"
 
 namespace {
+
+using platform::Key;
 
 struct Keyboard {
   std::optional<Key> waiting;  // reported by the platform, not yet taken
@@ -22,23 +23,10 @@ KeyboardEvent Waiting(const Keyboard& keyboard) {
   return keyboard.closed ? KeyboardEvent::kClosed : KeyboardEvent::kNone;
 }
 
-// Takes one report of the platform; false for a resize, after which the caller asks again.
-bool Take(Keyboard& keyboard, const platform::Input& input) {
-  switch (input.event) {
-    case platform::InputEvent::kKey:
-      keyboard.waiting = input.key;
-      break;
-    case platform::InputEvent::kClosed:
-      keyboard.closed = true;
-      break;
-    case platform::InputEvent::kResize:
-      DisplayRepaint();
-      return false;
-    case platform::InputEvent::kBreak:
-    case platform::InputEvent::kNone:
-      break;
-  }
-  return true;
+// Takes one report of the platform.
+void Take(Keyboard& keyboard, const platform::Input& input) {
+  if (input.event == platform::InputEvent::kKey) keyboard.waiting = input.key;
+  if (input.event == platform::InputEvent::kClosed) keyboard.closed = true;
 }
 
 }  // namespace
@@ -47,8 +35,7 @@ void ResetKeyboard() { State() = Keyboard{}; }
 
 KeyboardEvent CheckKeyboard() {
   Keyboard& keyboard = State();
-  while (!keyboard.waiting && !keyboard.closed && !Take(keyboard, platform::NextInput(false, false))) {
-  }
+  if (!keyboard.waiting && !keyboard.closed) Take(keyboard, platform::NextInput(false, false));
   return Waiting(keyboard);
 }
 
@@ -56,7 +43,7 @@ KeyboardEvent WaitKeyboard(bool wakeOnBreak) {
   Keyboard& keyboard = State();
   while (!keyboard.waiting && !keyboard.closed) {
     const platform::Input input = platform::NextInput(true, wakeOnBreak);
-    if (!Take(keyboard, input)) continue;
+    Take(keyboard, input);
     if (input.event == platform::InputEvent::kBreak) return KeyboardEvent::kBreak;
   }
   return Waiting(keyboard);

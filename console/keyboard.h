@@ -3,8 +3,6 @@
 // reports what happened and leaves the consequences (ending the program) to its callers.
 #include "platform/keys.h"
 
-using platform::Key;
-
 enum class KeyboardEvent {
   kNone,    // nothing waiting (only without a wait)
   kKey,     // a key is waiting; TakeKey takes it
@@ -15,9 +13,8 @@ enum class KeyboardEvent {
 /// Looks without waiting: kKey, kClosed or kNone.
 KeyboardEvent CheckKeyboard();
 /// Waits until a key waits or the keyboard closes; with wakeOnBreak, also until a break.
-/// A resize met on the way repaints the display.
 KeyboardEvent WaitKeyboard(bool wakeOnBreak);
 /// Takes the waiting key; only after kKey.
-Key TakeKey();
+platform::Key TakeKey();
 /// Empties what the keyboard and the platform hold (the break discards typed-ahead keys).
 void DiscardKeys();

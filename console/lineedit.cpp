@@ -32,9 +32,9 @@ void Insert(LineEditor& editor, uint8_t ch) {
 
 }  // namespace
 
-EditResult Feed(LineEditor& editor, Key key) {
+EditResult Feed(LineEditor& editor, platform::Key key) {
   if (key.ch == kEnter) return EditResult::kDone;
-  if (key.ch == kBackspace || (key.ch == 0 && key.scan == kScanLeft)) {
+  if (key.ch == kBackspace || (key.ch == 0 && key.scan == platform::kScanLeft)) {
     EraseLast(editor);
   } else if (key.ch == kEsc) {
     EraseAll(editor);

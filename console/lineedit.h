@@ -4,9 +4,6 @@
 
 #include "platform/keys.h"
 
-using platform::Key;
-using platform::kScanLeft;
-
 /// The longest line; further characters are ignored.
 inline constexpr size_t kLineLimit = 255;
 
@@ -18,4 +15,4 @@ enum class EditResult { kMore, kDone };
 
 /// Acts on one key: Enter ends the line, Backspace and Left erase one character,
 /// Esc erases all, any other key is stored and echoed while the line has room.
-EditResult Feed(LineEditor& editor, Key key);
+EditResult Feed(LineEditor& editor, platform::Key key);

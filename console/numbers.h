@@ -19,4 +19,5 @@ std::optional<std::string> FormatReal(double value);
 std::optional<std::string> FormatField(std::string_view fieldTemplate, double value);
 /// FormatField for a whole number below 10^16 whose digits fit the template's run,
 /// as every field of the listing is, made with no string built; false for any other.
+/// The listing's fast path: bench/README.md has the figure it saves.
 bool FormatWholeField(std::string_view fieldTemplate, double value, FieldText& field);

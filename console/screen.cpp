@@ -5,7 +5,13 @@
 
 namespace {
 
-constexpr uint32_t kWindowBits = (1u << kWindowLines) - 1;
+using platform::Cell;
+using platform::kColumns;
+using platform::kLines;
+using platform::kWindowBits;
+using platform::kWindowLines;
+using platform::Row;
+using platform::Span;
 
 uint32_t LineBit(int line) { return 1u << (line - 1); }
 
@@ -27,32 +33,31 @@ Cell Blank(const Screen& screen) {
   return Cell{' ', screen.fg, screen.bg, screen.blink, true};
 }
 
-// Blank lines in two colours since the last update: the earlier ones are drawn whole.
+// Blank lines in two colours since the last update: the earlier ones, moved up by the
+// scroll just made, are drawn whole.
 void KeepOneScrollBlank(Screen& screen, const Cell& blank) {
   if (blank == screen.scrollBlank) return;
-  for (uint32_t lines = screen.blankedLines; lines != 0; lines &= lines - 1) {
+  const uint32_t earlier = platform::LinesBroughtIn(screen.scrolls) >> 1;
+  for (uint32_t lines = earlier; lines != 0; lines &= lines - 1) {
     MarkWholeLine(screen, std::countr_zero(lines) + 1);
   }
-  screen.blankedLines = 0;
   screen.scrollBlank = blank;
 }
 
 void Scroll(Screen& screen) {
-  ScrollRows(screen.cells);
+  screen.cells.ScrollWindow();
   const Cell blank = Blank(screen);
-  RowOf(screen.cells, kWindowLines).fill(blank);
+  screen.cells.Line(kWindowLines).fill(blank);
   for (int line = 1; line < kWindowLines; ++line) {
     screen.dirtySpans[line - 1] = screen.dirtySpans[line];
   }
   screen.dirtySpans[kWindowLines - 1] = Span{};
   screen.line = kWindowLines;
   screen.column = 1;
-  // The dirty and blank lines move with their contents; line 25 stays where it is.
+  // The dirty lines move with their contents; line 25 stays where it is.
   const uint32_t window = (screen.dirtyLines & kWindowBits) >> 1;
   screen.dirtyLines = (screen.dirtyLines & ~kWindowBits) | window;
-  screen.blankedLines >>= 1;
   KeepOneScrollBlank(screen, blank);
-  screen.blankedLines |= LineBit(kWindowLines);
   ++screen.scrolls;
 }
 
@@ -162,23 +167,23 @@ size_t StorePlainRun(Screen& screen, std::string_view text) {
 
 }  // namespace
 
-Cell& CellAt(Screen& screen, int line, int column) {
-  return RowOf(screen.cells, line)[column - 1];
+platform::Cell& CellAt(Screen& screen, int line, int column) {
+  return screen.cells.Line(line)[column - 1];
 }
 
-const Cell& CellAt(const Screen& screen, int line, int column) {
-  return RowOf(screen.cells, line)[column - 1];
+const platform::Cell& CellAt(const Screen& screen, int line, int column) {
+  return screen.cells.Line(line)[column - 1];
 }
 
+// Every line changes whole, line 25 among them, which nothing else changes: the update
+// tells a clear by it. The scrolls before it show nothing any more.
 void ScreenClear(Screen& screen) {
-  for (Row& row : screen.cells.stored) row.fill(Blank(screen));
+  screen.cells.Fill(Blank(screen));
   screen.line = 1;
   screen.column = 1;
   screen.scrollPending = false;
-  screen.cleared = true;
   for (int line = 1; line <= kLines; ++line) MarkWholeLine(screen, line);
   screen.scrolls = 0;
-  screen.blankedLines = 0;
 }
 
 void ScreenSettle(Screen& screen) {
@@ -227,9 +232,7 @@ bool ScreenSetColours(Screen& screen, int foreground, int background) {
 platform::ScreenUpdate UpdateOf(const Screen& screen, bool cursorShown) {
   platform::ScreenUpdate update;
   update.rows = &screen.cells;
-  update.cleared = screen.cleared;
   update.scrolls = screen.scrolls;
-  update.blankedLines = screen.blankedLines;
   update.scrollBlank = screen.scrollBlank;
   update.changedLines = screen.dirtyLines;
   update.changedSpans = screen.dirtySpans.data();
@@ -246,7 +249,5 @@ void ClearChanges(Screen& screen) {
     screen.dirtySpans[std::countr_zero(lines)] = Span{};
   }
   screen.dirtyLines = 0;
-  screen.blankedLines = 0;
   screen.scrolls = 0;
-  screen.cleared = false;
 }

@@ -7,19 +7,8 @@
 
 #include "platform/screen_cells.h"
 
-using platform::Cell;
-using platform::kColumns;
-using platform::kLines;
-using platform::kWindowLines;
-using platform::Row;
-using platform::RowOf;
-using platform::Rows;
-using platform::ScrollRows;
-using platform::Span;
-using platform::StoredIndex;
-
 struct Screen {
-  Rows cells;
+  platform::Rows cells;
   int line = 1;
   int column = 1;
   bool scrollPending = false;
@@ -28,19 +17,17 @@ struct Screen {
   bool blink = false;
   // What changed since the terminal was last brought up to date.
   uint32_t dirtyLines = 0;  // bit n-1 for line n
-  std::array<Span, kLines> dirtySpans{};  // on each dirty line, where it changed
-  int scrolls = 0;          // scrolls of the print window, in order, before the dirty lines
-  // The lines that scrolls brought in blank, all of them `scrollBlank` where no dirty span
-  // says otherwise: one check tells whether the terminal's scroll blanks show them.
-  uint32_t blankedLines = 0;
-  Cell scrollBlank;
-  bool cleared = false;     // a clear happened (the whole screen is dirty)
-  int bells = 0;            // bell characters (7) written; the caller sounds them
+  std::array<platform::Span, platform::kLines> dirtySpans{};  // where each dirty line changed
+  int scrolls = 0;  // scrolls of the print window, in order, before the dirty lines
+  // The blank that the scrolls brought their lines in as, where no dirty span says
+  // otherwise: lines brought in as blanks of other colours are dirty whole.
+  platform::Cell scrollBlank;
+  int bells = 0;  // bell characters (7) written; the caller sounds them
 };
 
 /// Cell at line, column (both from 1).
-Cell& CellAt(Screen& screen, int line, int column);
-const Cell& CellAt(const Screen& screen, int line, int column);
+platform::Cell& CellAt(Screen& screen, int line, int column);
+const platform::Cell& CellAt(const Screen& screen, int line, int column);
 
 /// Every cell of lines 1 to 25 blank in the colours in force; position 1,1; no pending scroll.
 void ScreenClear(Screen& screen);

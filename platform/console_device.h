@@ -1,8 +1,9 @@
 #pragma once
 // The platform seam in the console's own terms: the console hands the platform what each
 // operation changed on its screen and takes key events back. One implementation is linked
-// into each program: a terminal emulator's (platform/vt, under the POSIX and the web
-// platforms), the Windows console's (platform/windows), or the tests' fake.
+// into each program: the POSIX terminal's (platform/posix/console_posix.cpp), the Windows
+// console's (platform/windows/console_windows.cpp), the web page's
+// (platform/web/console_web.cpp), or the tests' fake (tests/fake_console.cpp).
 #include <string>
 
 #include "codepage/codepage.h"
@@ -17,14 +18,14 @@ namespace platform {
 std::string Start(const CodePage& page);
 
 /// Brings what the console shows up to date with one operation's changes. Called once
-/// for every operation that changed something.
+/// for every operation that changed something. After a resize the platform draws the
+/// whole screen instead.
 void Draw(const ScreenUpdate& update);
 
 enum class InputEvent {
   kNone,    // nothing waiting (only without a wait)
   kKey,     // a key press
   kBreak,   // the break key is pending (only when the wait wakes on it)
-  kResize,  // the window changed: the console draws everything anew
   kClosed,  // end of input or a read error: no key will ever come
 };
 
@@ -34,8 +35,9 @@ struct Input {
 };
 
 /// The next key press or event. Without wait, kNone when nothing waits. With wait, sleeps
-/// until a key, a resize or the end of input; with wakeOnBreak, also until a break. A
-/// pending break does not keep a wait without wakeOnBreak from sleeping.
+/// until a key or the end of input; with wakeOnBreak, also until a break. A pending break
+/// does not keep a wait without wakeOnBreak from sleeping. A resize is the platform's own:
+/// it draws the screen anew, as the last update left it, and goes on.
 Input NextInput(bool wait, bool wakeOnBreak);
 
 /// Throws away the keys typed ahead, without waiting for more.

@@ -33,41 +33,55 @@ using Row = std::array<Cell, kColumns>;
 
 /// The 25 lines of cells. A scroll of the print window turns its 24 rows round instead
 /// of moving them; line 25 stays where it is.
-struct Rows {
-  std::array<Row, kLines> stored{};
-  int top = 0;  // where line 1 is stored
-  bool operator==(const Rows&) const = default;
+class Rows {
+ public:
+  /// The cells of a line (from 1).
+  Row& Line(int line) { return stored_[Stored(line)]; }
+  const Row& Line(int line) const { return stored_[Stored(line)]; }
+
+  /// Lines 2 to 24 move up by one; the row that comes in as line 24 holds what line 1 held.
+  void ScrollWindow() { top_ = top_ + 1 < kWindowLines ? top_ + 1 : 0; }
+
+  /// Every cell of the 25 lines.
+  void Fill(const Cell& cell) {
+    for (Row& row : stored_) row.fill(cell);
+  }
+
+  /// The same cells, line by line, however each is stored.
+  bool operator==(const Rows& other) const {
+    for (int line = 1; line <= kLines; ++line) {
+      if (Line(line) != other.Line(line)) return false;
+    }
+    return true;
+  }
+
+ private:
+  int Stored(int line) const {
+    if (line == kLines) return kLines - 1;
+    const int index = line - 1 + top_;
+    return index < kWindowLines ? index : index - kWindowLines;
+  }
+
+  std::array<Row, kLines> stored_{};
+  int top_ = 0;  // where line 1 is stored
 };
 
-inline int StoredIndex(const Rows& rows, int line) {
-  if (line == kLines) return kLines - 1;
-  const int index = line - 1 + rows.top;
-  return index < kWindowLines ? index : index - kWindowLines;
-}
-
-/// The cells of a line (from 1).
-inline Row& RowOf(Rows& rows, int line) { return rows.stored[StoredIndex(rows, line)]; }
-inline const Row& RowOf(const Rows& rows, int line) { return rows.stored[StoredIndex(rows, line)]; }
-
-/// Lines 2 to 24 move up by one; the row that comes in as line 24 holds what line 1 held.
-inline void ScrollRows(Rows& rows) { rows.top = rows.top + 1 < kWindowLines ? rows.top + 1 : 0; }
-
-/// What one operation changed, in the order it happened: a clear, then scrolls of the
-/// print window, then runs of cells on lines; and where the cursor stands and whether it
-/// shows. The platform brings the console it draws on up to date with it.
+/// What one operation changed, in the order it happened: scrolls of the print window, each
+/// bringing line 24 in as `scrollBlank`, then runs of cells on lines; and where the cursor
+/// stands and whether it shows. The platform brings the screen it draws up to date with it.
+/// Line 25 is only ever blank in the colours of a clear: a run on it is a clear, which
+/// changes every line whole.
 struct ScreenUpdate {
-  const Rows* rows = nullptr;  // the whole screen after the operation
-  bool redraw = false;         // nothing shown can be trusted: draw everything anew
-  bool cleared = false;        // a clear: every cell changed
-  int scrolls = 0;             // scrolls of lines 1 to 24, made before the runs
-  // The lines that the scrolls brought in, all of them blanks like `scrollBlank` where no
-  // run says otherwise.
-  uint32_t blankedLines = 0;
+  /// The whole screen after the operation. The console keeps it where it is for the rest of
+  /// the run: a platform may keep the pointer to draw the screen anew (after a resize).
+  const Rows* rows = nullptr;
+  int scrolls = 0;  // scrolls of lines 1 to 24, made before the runs
   Cell scrollBlank;
-  uint32_t changedLines = 0;        // bit n-1 for line n
+  uint32_t changedLines = 0;           // bit n-1 for line n
   const Span* changedSpans = nullptr;  // kLines spans: where each changed line changed
   // A text written within one line after the scrolls, its cells not among the runs: the
-  // bytes of the codes it put from `textFrom` on `textLine`, all in one pen.
+  // bytes of the codes it put from `textFrom` on `textLine`, all in one pen. The listing's
+  // fields take this way; bench/README.md has the figure it saves.
   std::string_view text;
   int textLine = 0;
   int textFrom = 0;
@@ -76,5 +90,42 @@ struct ScreenUpdate {
   bool cursorShown = false;
   bool scrollPending = false;  // the output position is below a full line 24
 };
+
+inline constexpr uint32_t kWindowBits = (1u << kWindowLines) - 1;
+
+/// A clear: line 25 changed, with every other line.
+inline bool ClearsTheScreen(const ScreenUpdate& update) {
+  return (update.changedLines >> (kLines - 1) & 1u) != 0;
+}
+
+/// The lines of the print window that `scrolls` scrolls brought in, bit n-1 for line n:
+/// the last ones, all 24 after as many scrolls.
+inline uint32_t LinesBroughtIn(int scrolls) {
+  if (scrolls >= kWindowLines) return kWindowBits;
+  return kWindowBits & ~((1u << (kWindowLines - scrolls)) - 1);
+}
+
+/// The screen as an update leaves it: what a platform keeps to draw it all anew after a
+/// resize. No rows before the first update.
+struct ScreenState {
+  const Rows* rows = nullptr;
+  int cursorLine = 1;
+  int cursorColumn = 1;
+  bool cursorShown = false;
+};
+
+inline ScreenState StateAfter(const ScreenUpdate& update) {
+  return {update.rows, update.cursorLine, update.cursorColumn, update.cursorShown};
+}
+
+/// An update that changes nothing of that screen.
+inline ScreenUpdate Unchanged(const ScreenState& state) {
+  ScreenUpdate update;
+  update.rows = state.rows;
+  update.cursorLine = state.cursorLine;
+  update.cursorColumn = state.cursorColumn;
+  update.cursorShown = state.cursorShown;
+  return update;
+}
 
 }  // namespace platform

@@ -3,14 +3,12 @@
 // keyboard's tests.
 #include <string>
 
-#include "platform/vt/charset.h"
 #include "codepage/codepage.h"
-
-using namespace vt;
+#include "platform/vt/charset.h"
 
 /// A terminal whose character set is the code page itself.
-inline TerminalCharset PageItself(const CodePage& page) {
-  return CharsetFor(
+inline vt::TerminalCharset PageItself(const CodePage& page) {
+  return vt::CharsetFor(
       page,
       [&page](char32_t character) {
         const int code = ByteForCodePoint(page, character);

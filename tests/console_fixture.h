@@ -1,13 +1,13 @@
 #pragma once
-// The one console fixture of the tests: a fresh fake terminal and a fresh console,
+// The one console fixture of the tests: a fresh fake console and a fresh console layer,
 // started in the code page of the text set the test links.
 #include <gtest/gtest.h>
 
-#include "console/testing.h"
 #include "console/console.h"
 #include "console/output.h"
+#include "console/testing.h"
 #include "dialogue/texts/texts.h"
-#include "tests/fake_terminal.h"
+#include "tests/fake_console.h"
 
 inline void FreshConsole() {
   ResetConsole();

@@ -16,9 +16,7 @@ inline std::string_view Render(vt::Renderer& renderer, Screen& screen, bool show
 
 /// The bytes that draw the whole screen anew, as after a resize.
 inline std::string_view Repaint(vt::Renderer& renderer, Screen& screen, bool showCursor) {
-  platform::ScreenUpdate update = UpdateOf(screen, showCursor);
-  update.redraw = true;
-  const std::string_view bytes = vt::Render(renderer, update);
+  const std::string_view bytes = vt::Repaint(renderer, UpdateOf(screen, showCursor));
   ClearChanges(screen);
   return bytes;
 }

@@ -1,20 +1,25 @@
 #pragma once
-// Reading the console model in tests: lines as text and which cells blink.
+// Reading what the fake console shows in tests: lines as text and which cells blink.
 #include <string>
 
-#include "console/display.h"
-#include "console/output.h"
+#include "platform/screen_cells.h"
+#include "tests/fake_console.h"
 
-/// The 80 bytes of a screen line (from 1), blanks included.
+/// The cell that the console shows at line, column (both from 1).
+inline const platform::Cell& ShownCell(int line, int column) {
+  return fake::Shown().Line(line)[column - 1];
+}
+
+/// The 80 bytes of a shown line (from 1), blanks included.
 inline std::string ScreenLine(int line) {
   std::string text;
-  for (int column = 1; column <= kColumns; ++column) {
-    text += static_cast<char>(CellAt(DisplayedScreen(), line, column).ch);
+  for (int column = 1; column <= platform::kColumns; ++column) {
+    text += static_cast<char>(ShownCell(line, column).ch);
   }
   return text;
 }
 
-/// A screen line without its trailing blanks.
+/// A shown line without its trailing blanks.
 inline std::string ScreenLineTrimmed(int line) {
   std::string text = ScreenLine(line);
   text.erase(text.find_last_not_of(' ') + 1);
@@ -24,8 +29,8 @@ inline std::string ScreenLineTrimmed(int line) {
 /// One character a cell: 'B' where a written cell blinks, '.' elsewhere.
 inline std::string BlinkLine(int line) {
   std::string marks;
-  for (int column = 1; column <= kColumns; ++column) {
-    const Cell& cell = CellAt(DisplayedScreen(), line, column);
+  for (int column = 1; column <= platform::kColumns; ++column) {
+    const platform::Cell& cell = ShownCell(line, column);
     marks += cell.blink && !cell.unwritten ? 'B' : '.';
   }
   return marks;

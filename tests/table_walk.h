@@ -2,19 +2,19 @@
 // One query on a table file, run as the listing runs it: open, seek, then Advance to the
 // end. Whatever the file holds, this must end with a listing or a fatal report, within
 // bounds that follow from the number of records alone. WalkTable reads the report from the
-// fake terminal; RunQuery leaves the report to whatever FatalError the program links.
+// fake console; RunQuery leaves the report to whatever FatalError the program links.
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "console/display.h"
 #include "errors/fatal_error.h"
 #include "errors/errors.h"
 #include "console/output.h"
 #include "table/cursor.h"
 #include "table/table.h"
 #include "tests/console_fixture.h"
-#include "tests/fake_terminal.h"
+#include "tests/fake_console.h"
+#include "tests/screen_text.h"
 
 /// How a query finds its first prime: by index (SeekIndex) or by number (SeekNumber).
 enum class QueryKind { kByIndex, kByNumber };
@@ -39,13 +39,9 @@ struct WalkResult {
 
 /// The row of the fatal report on the fake console, or empty.
 inline std::string FatalReportRow() {
-  const Screen& screen = DisplayedScreen();
-  for (int line = 1; line <= kLines; ++line) {
-    std::string text;
-    for (int column = 1; column <= kColumns; ++column) {
-      text += static_cast<char>(CellAt(screen, line, column).ch);
-    }
-    if (text.rfind("Error", 0) == 0) return text.substr(0, text.find_last_not_of(' ') + 1);
+  for (int line = 1; line <= platform::kLines; ++line) {
+    std::string text = ScreenLineTrimmed(line);
+    if (text.rfind("Error", 0) == 0) return text;
   }
   return "";
 }

@@ -16,7 +16,7 @@ inline constexpr const std::array<int, 8>& kAnsiForPc = vt::kAnsiColourOfPc;
 
 struct Emulator {
   explicit Emulator(bool utf8 = true) {
-    vt = vterm_new(kLines, kColumns);
+    vt = vterm_new(platform::kLines, platform::kColumns);
     vterm_set_utf8(vt, utf8 ? 1 : 0);
     screen = vterm_obtain_screen(vt);
     static const VTermScreenCallbacks callbacks = [] {
@@ -66,8 +66,8 @@ struct Emulator {
 
   /// The cells of a line (from 1), read into one array: the fuzzer reads whole lines
   /// after every rendering.
-  void RowAt(int line, std::array<VTermScreenCell, kColumns>& cells) const {
-    for (int column = 0; column < kColumns; ++column) {
+  void RowAt(int line, std::array<VTermScreenCell, platform::kColumns>& cells) const {
+    for (int column = 0; column < platform::kColumns; ++column) {
       if (vterm_screen_get_cell(screen, VTermPos{line - 1, column}, &cells[column]) == 0) {
         cells[column] = {};
       }
@@ -88,8 +88,8 @@ struct Emulator {
 
   /// Whole lines moved, as a scroll moves them, keep what they held; anything else is damage.
   void Move(VTermRect dest, VTermRect src) {
-    if (dest.start_col != 0 || dest.end_col != kColumns) return Damage(dest);
-    const std::array<int, kLines> before = held;
+    if (dest.start_col != 0 || dest.end_col != platform::kColumns) return Damage(dest);
+    const std::array<int, platform::kLines> before = held;
     for (int row = dest.start_row; row < dest.end_row; ++row) {
       held[row] = before[row - dest.start_row + src.start_row];
     }
@@ -97,14 +97,14 @@ struct Emulator {
 
   /// For each line (from 0), the line whose content it holds since the last call, or -1
   /// where it changed otherwise; then starts afresh.
-  std::array<int, kLines> TakeChanges() {
-    const std::array<int, kLines> changes = held;
-    for (int row = 0; row < kLines; ++row) held[row] = row;
+  std::array<int, platform::kLines> TakeChanges() {
+    const std::array<int, platform::kLines> changes = held;
+    for (int row = 0; row < platform::kLines; ++row) held[row] = row;
     return changes;
   }
 
   VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
   bool cursorVisible = true;
-  std::array<int, kLines> held{};
+  std::array<int, platform::kLines> held{};
 };

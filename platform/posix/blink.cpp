@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 
-#include "platform/vt/tty.h"
-
 namespace posix {
 namespace {
 
@@ -30,13 +28,6 @@ bool TerminalBlinks(std::string_view termName, bool (*isSet)(const char* variabl
   return true;
 }
 
+bool EnvironmentBlinks(std::string_view termName) { return TerminalBlinks(termName, VariableSet); }
+
 }  // namespace posix
-
-namespace vt::tty {
-
-bool Blinks() {
-  const char* termName = std::getenv("TERM");
-  return posix::TerminalBlinks(termName != nullptr ? termName : "", posix::VariableSet);
-}
-
-}  // namespace vt::tty

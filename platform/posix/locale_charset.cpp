@@ -8,8 +8,6 @@
 #include <cctype>  // the locale's own byte classes
 #include <clocale>
 
-#include "platform/vt/tty.h"
-
 namespace posix {
 namespace {
 
@@ -36,10 +34,7 @@ std::string LittleEndian(char32_t character) {
   return bytes;
 }
 
-const std::string& LocaleCharset() {
-  static const std::string charset = EnvironmentCharset();
-  return charset;
-}
+constexpr int kGreekCodePage = 737;
 
 // iconv knows how to convert into the character set (its module may be missing).
 bool ConversionKnown() {
@@ -113,22 +108,37 @@ char32_t DecodeByteIn(const std::string& charset, uint8_t byte) {
   return point;
 }
 
-}  // namespace posix
+const std::string& LocaleCharset() {
+  static const std::string charset = EnvironmentCharset();
+  return charset;
+}
 
-namespace vt::tty {
-
-bool Utf8() {
-  const std::string& charset = posix::LocaleCharset();
+bool LocaleIsUtf8() {
+  const std::string& charset = LocaleCharset();
   return strcasecmp(charset.c_str(), "UTF-8") == 0 || strcasecmp(charset.c_str(), "UTF8") == 0;
 }
 
-std::string Charset() { return posix::LocaleCharset(); }
-
-std::string Encode(char32_t character) {
-  std::string bytes = posix::EncodeIn(posix::LocaleCharset(), character);
-  return bytes.empty() ? posix::AsciiWithoutConversion(character) : bytes;
+vt::TerminalCharset LocaleTerminalCharset(const CodePage& page) {
+  const auto encode = [](char32_t character) {
+    std::string bytes = EncodeIn(LocaleCharset(), character);
+    return bytes.empty() ? AsciiWithoutConversion(character) : bytes;
+  };
+  const auto decode = [](uint8_t byte) { return DecodeByteIn(LocaleCharset(), byte); };
+  return vt::CharsetFor(page, encode, decode);
 }
 
-char32_t DecodeByte(uint8_t byte) { return posix::DecodeByteIn(posix::LocaleCharset(), byte); }
+std::string CharsetRefusal(const std::string& name, const vt::TerminalCharset& charset,
+                           const CodePage& page) {
+  const char* missing = nullptr;
+  // The Greek texts are the program; shown as '?' they would say nothing.
+  if (page.number == kGreekCodePage && !vt::ShowsGreek(charset, page)) {
+    missing = "Greek letters";
+  } else if (!vt::ShowsAscii(charset, page)) {
+    missing = "ASCII";
+  }
+  if (missing == nullptr) return {};
+  return "the locale's character set " + name + " cannot show " + missing +
+         "; use a UTF-8 locale, for example LANG=C.UTF-8";
+}
 
-}  // namespace vt::tty
+}  // namespace posix

@@ -16,10 +16,11 @@ void DecodePending(KeyReader& reader, bool final) {
   while (start < bytes.size()) {
     size_t used = 0;
     std::optional<platform::Key> key =
-        DecodeKey(std::string_view(bytes).substr(start), used, *reader.page, reader.utf8, final);
+        DecodeKey(std::string_view(bytes).substr(start), used, *reader.page,
+                  reader.terminal.utf8, final);
     if (!key) break;
-    if (!reader.utf8 && reader.charset != nullptr && key->ch >= 0x80) {
-      key = KeyOfCode(reader.charset->typed[key->ch]);
+    if (!reader.terminal.utf8 && reader.terminal.charset != nullptr && key->ch >= 0x80) {
+      key = KeyOfCode(reader.terminal.charset->typed[key->ch]);
     }
     reader.keys.push_back(*key);
     start += used;
@@ -33,6 +34,11 @@ void AddBytes(KeyReader& reader, std::string_view bytes, Clock::time_point now) 
   reader.pendingBytes += bytes;
   reader.pendingSince = now;
   DecodePending(reader, false);
+}
+
+void AddWholePiece(KeyReader& reader, std::string_view piece) {
+  reader.pendingBytes += piece;
+  DecodePending(reader, true);
 }
 
 int QuietTimeLeftMs(const KeyReader& reader, Clock::time_point now) {

@@ -1,5 +1,16 @@
 #include "platform/vt/renderer.h"
 
+// Every sequence the renderer sends, besides the glyphs themselves:
+//   ESC[l;cH       the cursor to line l, column c (ESC[H for 1,1; ESC[lH for column 1)
+//   ESC[nC         the cursor n columns right (ESC[C for one)
+//   CR, LF, BS     column 1, the line below (a scroll on line 24), one column left
+//   ESC[...m       the pen: 0 reset, 5 and 25 blink on and off, 30-37 and 90-97 the
+//                  foreground, 40-47 the background, 100-107 the bright background that
+//                  stands for the blink where the terminal does not blink
+//   ESC[2J         the clear, in the pen of the model's clear
+//   ESC[?25h       cursor shown; ESC[?25l cursor hidden
+//   ESC[1;24r      the print window as the scroll region again, in a repaint
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -10,15 +21,12 @@ namespace {
 using platform::Cell;
 using platform::kColumns;
 using platform::kLines;
+using platform::kWindowBits;
 using platform::kWindowLines;
 using platform::Row;
-using platform::RowOf;
 using platform::ScreenUpdate;
-using platform::ScrollRows;
 using platform::Span;
 
-
-constexpr uint32_t kWindowBits = (1u << kWindowLines) - 1;
 // The cursor column after a character went into column 80: a terminal wider than
 // 80 columns has moved on, so only absolute motions are trusted from there.
 constexpr int kColumnUnknown = 0;
@@ -57,7 +65,7 @@ struct Motion {
 };
 
 const Cell& ModelCell(const ScreenUpdate& screen, int line, int column) {
-  return RowOf(*screen.rows, line)[column - 1];
+  return screen.rows->Line(line)[column - 1];
 }
 
 // Room for a glyph in UTF-8: at most 3 bytes, every glyph being in the BMP.
@@ -73,7 +81,7 @@ const CodePage& PageOf(const Renderer& renderer) {
 // that look alike compare equal.
 uint8_t Face(const Renderer& renderer, uint8_t byte) {
   if (byte == 0) return ' ';
-  return renderer.utf8 ? byte : renderer.charset->face[byte];
+  return renderer.terminal.utf8 ? byte : renderer.terminal.charset->face[byte];
 }
 
 // What a model cell shows as: an unwritten blank is a blank whatever byte it holds.
@@ -83,12 +91,12 @@ uint8_t FaceOf(const Renderer& renderer, const Cell& model) {
 
 // Printable ASCII is its own glyph in UTF-8, in both code pages.
 bool IsOwnGlyph(const Renderer& renderer, uint8_t face) {
-  return renderer.utf8 && face >= 0x20 && face < 0x7F;
+  return renderer.terminal.utf8 && face >= 0x20 && face < 0x7F;
 }
 
 // The bytes that show a face: the character set's own, or the glyph in UTF-8 made in `room`.
 std::string_view GlyphOf(const Renderer& renderer, uint8_t face, GlyphRoom& room) {
-  if (!renderer.utf8) return renderer.charset->shown[face];
+  if (!renderer.terminal.utf8) return renderer.terminal.charset->shown[face];
   if (IsOwnGlyph(renderer, face)) {
     room.bytes[0] = static_cast<char>(face);
     return {room.bytes.data(), 1};
@@ -108,7 +116,7 @@ bool AreOwnGlyphs(const Renderer& renderer, std::string_view text) {
 // An unwritten blank shows only its background; a written cell shows everything.
 bool Matches(const Renderer& renderer, const Cell& model, const Cell& shown) {
   if (model.unwritten) {
-    return shown.ch == ' ' && shown.bg == model.bg && (renderer.blinks || !shown.blink);
+    return shown.ch == ' ' && shown.bg == model.bg && (renderer.terminal.blinks || !shown.blink);
   }
   if (shown.unwritten && shown.blink) return false;
   return shown.ch == Face(renderer, model.ch) && shown.fg == model.fg &&
@@ -134,10 +142,10 @@ void ChangePen(Renderer& renderer, const Pen& pen, std::string& out) {
     AppendNumber(out, code);
   };
   const bool blinkChanged = pen.blink != renderer.blink;
-  if (blinkChanged && renderer.blinks) add(pen.blink ? 5 : 25);
+  if (blinkChanged && renderer.terminal.blinks) add(pen.blink ? 5 : 25);
   if (pen.fg != renderer.fg) add(ForegroundCode(pen.fg));
-  if (pen.bg != renderer.bg || (blinkChanged && !renderer.blinks)) {
-    add(BackgroundCode(pen.bg, pen.blink && !renderer.blinks));
+  if (pen.bg != renderer.bg || (blinkChanged && !renderer.terminal.blinks)) {
+    add(BackgroundCode(pen.bg, pen.blink && !renderer.terminal.blinks));
   }
   if (out.size() == start) return;
   out += 'm';
@@ -152,7 +160,9 @@ bool IsPenInForce(const Renderer& renderer, const Pen& pen) {
 
 // An unwritten blank needs only its background: the pen keeps the rest.
 Pen PenFor(const Renderer& renderer, const Cell& model) {
-  if (model.unwritten) return Pen{renderer.fg, model.bg, renderer.blink && renderer.blinks};
+  if (model.unwritten) {
+    return Pen{renderer.fg, model.bg, renderer.blink && renderer.terminal.blinks};
+  }
   return Pen{model.fg, model.bg, model.blink};
 }
 
@@ -200,7 +210,7 @@ Motion WriteThrough(const Renderer& renderer, const ScreenUpdate& screen, int li
   for (int column = from; column < to; ++column) {
     const Cell& model = ModelCell(screen, line, column);
     const Cell rewritten = WrittenCell(renderer, FaceOf(renderer, model));
-    if (!Matches(renderer, model, RowOf(renderer.shown, line)[column - 1]) ||
+    if (!Matches(renderer, model, renderer.shown.Line(line)[column - 1]) ||
         !Matches(renderer, model, rewritten)) {
       return Motion{};
     }
@@ -259,7 +269,7 @@ void Travel(Renderer& renderer, const ScreenUpdate& screen, int line, int column
   const Motion motion = CheapestMotion(renderer, screen, line, column);
   out.append(motion.bytes.View());
   for (int through = motion.throughFrom; through < motion.throughTo; ++through) {
-    RowOf(renderer.shown, line)[through - 1] =
+    renderer.shown.Line(line)[through - 1] =
         WrittenCell(renderer, FaceOf(renderer, ModelCell(screen, line, through)));
   }
   renderer.line = line;
@@ -275,8 +285,8 @@ void MoveTo(Renderer& renderer, const ScreenUpdate& screen, int line, int column
 // any pen and glyph.
 void DrawCells(Renderer& renderer, const ScreenUpdate& screen, int line, int from,
                                  int to, std::string& out) {
-  const Row& row = RowOf(*screen.rows, line);
-  Row& shownRow = RowOf(renderer.shown, line);
+  const Row& row = screen.rows->Line(line);
+  Row& shownRow = renderer.shown.Line(line);
   for (int column = from; column <= to; ++column) {
     const Cell& model = row[column - 1];
     if (Matches(renderer, model, shownRow[column - 1])) continue;
@@ -304,9 +314,10 @@ void DrawSpan(Renderer& renderer, const ScreenUpdate& screen, int line, Span spa
 // scrolls the lines they brought in where the terminal's blanks do not show the model's.
 uint32_t WholeLines(const Renderer& renderer, const ScreenUpdate& screen, bool whole) {
   if (whole) return kWindowBits;
-  const uint32_t blanked = screen.blankedLines & kWindowBits;
-  if (blanked == 0 || Matches(renderer, screen.scrollBlank, TerminalBlank(renderer))) return 0;
-  return blanked;
+  if (screen.scrolls == 0 || Matches(renderer, screen.scrollBlank, TerminalBlank(renderer))) {
+    return 0;
+  }
+  return platform::LinesBroughtIn(screen.scrolls);
 }
 
 // Only the cells written since the last update, and the blanks of lines scrolled in, can
@@ -327,7 +338,7 @@ void DrawLines(Renderer& renderer, const ScreenUpdate& screen, bool whole, std::
 void ClearTerminal(Renderer& renderer, const ScreenUpdate& screen, std::string& out) {
   const Cell& colours = ModelCell(screen, kLines, 1);
   // Without blinking, blanks show no blink: the clear's background stays dark.
-  const bool blink = colours.blink && renderer.blinks;
+  const bool blink = colours.blink && renderer.terminal.blinks;
   out += "\x1b[0;";
   if (blink) out += "5;";
   AppendNumber(out, ForegroundCode(colours.fg));
@@ -337,7 +348,7 @@ void ClearTerminal(Renderer& renderer, const ScreenUpdate& screen, std::string& 
   renderer.fg = colours.fg;
   renderer.bg = colours.bg;
   renderer.blink = blink;
-  for (Row& row : renderer.shown.stored) row.fill(TerminalBlank(renderer));
+  renderer.shown.Fill(TerminalBlank(renderer));
   renderer.line = 1;
   renderer.column = 1;
   renderer.known = true;
@@ -349,8 +360,8 @@ void ScrollTerminal(Renderer& renderer, const ScreenUpdate& screen, std::string&
     const int column = renderer.column == kColumnUnknown ? 1 : renderer.column;
     if (renderer.line != kWindowLines) MoveTo(renderer, screen, kWindowLines, column, out);
     out += '\n';
-    ScrollRows(renderer.shown);
-    RowOf(renderer.shown, kWindowLines).fill(TerminalBlank(renderer));
+    renderer.shown.ScrollWindow();
+    renderer.shown.Line(kWindowLines).fill(TerminalBlank(renderer));
   }
 }
 
@@ -368,24 +379,12 @@ void HideCursor(Renderer& renderer, bool showCursor, std::string& out) {
   renderer.cursorVisible = false;
 }
 
-// Everything drawn anew: nothing of the terminal is trusted, the cursor's state neither
-// (after a stop the start sequence has hidden it, whatever the renderer last sent).
-std::string_view Repaint(Renderer& renderer, const ScreenUpdate& screen) {
-  std::string& out = renderer.out;
-  out.assign("\x1b[?25l\x1b[1;24r");
-  renderer.cursorVisible = false;
-  ClearTerminal(renderer, screen, out);
-  DrawLines(renderer, screen, true, out);
-  PlaceCursor(renderer, screen, screen.cursorShown, out);
-  return out;
-}
-
 // The cells that changed, the text written within its line among them.
 std::string_view RenderChanges(Renderer& renderer, const ScreenUpdate& screen) {
   std::string& out = renderer.out;
   out.clear();
   HideCursor(renderer, screen.cursorShown, out);
-  const bool whole = !renderer.known || screen.cleared;
+  const bool whole = !renderer.known || platform::ClearsTheScreen(screen);
   if (whole) {
     ClearTerminal(renderer, screen, out);
   } else {
@@ -422,8 +421,8 @@ std::string_view RenderInLine(Renderer& renderer, const ScreenUpdate& screen) {
     DrawSpan(renderer, screen, line, Span{from, to}, out);
     return out;
   }
-  const Row& row = RowOf(*screen.rows, line);
-  Row& shownRow = RowOf(renderer.shown, line);
+  const Row& row = screen.rows->Line(line);
+  Row& shownRow = renderer.shown.Line(line);
   std::copy(row.begin() + from - 1, row.begin() + to, shownRow.begin() + from - 1);
   renderer.column = to < kColumns ? to + 1 : kColumnUnknown;
   const Pen pen = PenFor(renderer, row[from - 1]);
@@ -433,16 +432,27 @@ std::string_view RenderInLine(Renderer& renderer, const ScreenUpdate& screen) {
 }
 
 bool RendersInLine(const Renderer& renderer, const ScreenUpdate& screen) {
-  return !screen.text.empty() && !screen.redraw && !screen.cleared && !screen.cursorShown &&
-         screen.changedLines == 0 && renderer.known && !renderer.cursorVisible;
+  return !screen.text.empty() && !screen.cursorShown && screen.changedLines == 0 &&
+         renderer.known && !renderer.cursorVisible;
 }
 
 }  // namespace
 
 std::string_view Render(Renderer& renderer, const ScreenUpdate& screen) {
-  if (screen.redraw) return Repaint(renderer, screen);
   if (RendersInLine(renderer, screen)) return RenderInLine(renderer, screen);
   return RenderChanges(renderer, screen);
+}
+
+// Everything drawn anew: nothing of the terminal is trusted, the cursor's state neither
+// (after a stop the start sequence has hidden it, whatever the renderer last sent).
+std::string_view Repaint(Renderer& renderer, const ScreenUpdate& screen) {
+  std::string& out = renderer.out;
+  out.assign("\x1b[?25l\x1b[1;24r");
+  renderer.cursorVisible = false;
+  ClearTerminal(renderer, screen, out);
+  DrawLines(renderer, screen, true, out);
+  PlaceCursor(renderer, screen, screen.cursorShown, out);
+  return out;
 }
 
 }  // namespace vt

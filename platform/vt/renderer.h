@@ -7,7 +7,7 @@
 
 #include "codepage/codepage.h"
 #include "platform/screen_cells.h"
-#include "platform/vt/charset.h"
+#include "platform/vt/capabilities.h"
 
 namespace vt {
 
@@ -23,16 +23,19 @@ struct Renderer {
   uint8_t bg = 0;
   bool blink = false;
   bool cursorVisible = false;
-  bool utf8 = true;
-  bool blinks = true;       // false: the blink shows as a bright background, as on a PC
+  Capabilities terminal;    // how the codes show, and whether the blink does
   const CodePage* codePage = nullptr;
   std::string out;          // the bytes of the last update, kept for its room
-  const TerminalCharset* charset = nullptr;  // how the codes show, where not in UTF-8
 };
 
 /// The bytes that bring the terminal up to date with the update, the cursor last (shown
 /// or hidden at the output position). Valid until the renderer's next update, and while
 /// the update's text is.
 std::string_view Render(Renderer& renderer, const platform::ScreenUpdate& update);
+
+/// The bytes that draw the screen after the update anew, trusting nothing that the terminal
+/// shows (after a resize, or a retake): the scroll region set again, the terminal cleared,
+/// every line drawn.
+std::string_view Repaint(Renderer& renderer, const platform::ScreenUpdate& update);
 
 }  // namespace vt

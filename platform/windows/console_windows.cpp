@@ -8,13 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <deque>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
-#include "platform/tone_thread/tone_player.h"
+#include "platform/least_window.h"
 #include "platform/windows/console_cells.h"
 #include "platform/windows/console_keys.h"
 #include "platform/windows/console_windows.h"
@@ -26,8 +23,6 @@ using platform::kColumns;
 using platform::kLines;
 using platform::kWindowLines;
 
-constexpr DWORD kToneHertz = 800;
-constexpr auto kToneLength = std::chrono::milliseconds(247);
 constexpr platform::Key kCtrlCKey{3, 46};  // a Ctrl-C that came as an event
 
 struct ConsoleState {
@@ -41,7 +36,7 @@ struct ConsoleState {
   bool tooSmall = false;
   bool cursorShown = true;
   const CodePage* page = nullptr;
-  const platform::Rows* rows = nullptr;  // the screen as the last update left it
+  platform::ScreenState shown;  // the screen as the last update left it
 };
 
 std::mutex writeMutex;  // guards the console state; the close event takes it too
@@ -84,7 +79,7 @@ COORD CellAt(int line, int column) {
 void PaintRun(int line, int from, int to) {
   if (from > to) return;
   CHAR_INFO buffer[kColumns];
-  const platform::Row& row = platform::RowOf(*console.rows, line);
+  const platform::Row& row = console.shown.rows->Line(line);
   for (int column = from; column <= to; ++column) {
     const windows::PaintedCell cell = windows::PaintedOf(row[column - 1], *console.page);
     buffer[column - from].Char.UnicodeChar = static_cast<WCHAR>(cell.ch);
@@ -143,8 +138,8 @@ void BlankOutsideTheScreen(const platform::Cell& blank) {
 }
 
 void PaintChanges(const platform::ScreenUpdate& update) {
-  if (update.redraw || update.cleared) {
-    if (update.cleared) BlankOutsideTheScreen(platform::RowOf(*update.rows, kLines)[0]);
+  if (platform::ClearsTheScreen(update)) {
+    BlankOutsideTheScreen(update.rows->Line(kLines)[0]);
     PaintScreen();
     return;
   }
@@ -189,7 +184,7 @@ void ShowSizeProblem(const CONSOLE_SCREEN_BUFFER_INFO& info, const std::string& 
 }
 
 // After a resize: the message while the window is too small, else the screen is drawn
-// anew at the window's top-left, by the console.
+// anew at the window's top-left, before the next key is taken.
 void TakeWindowSize() {
   std::lock_guard lock(writeMutex);
   CONSOLE_SCREEN_BUFFER_INFO info;
@@ -235,6 +230,14 @@ bool CollectEvents() {
     }
     if (read == 0) return true;
   }
+}
+
+// The screen drawn anew where the window now has its top-left, as the last update left it.
+void RepaintWindow() {
+  std::lock_guard lock(writeMutex);
+  if (!taken || console.tooSmall || console.shown.rows == nullptr) return;
+  PaintScreen();
+  PlaceCursor(platform::Unchanged(console.shown));
 }
 
 bool TakeKey(platform::Key& key) {
@@ -315,9 +318,10 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 void SetEndProcess(void (*end)(UINT status)) { endProcess = end; }
 
 std::string SizeProblem(int columns, int lines) {
-  if (columns >= kColumns && lines >= kLines) return {};
-  return "the console window is " + std::to_string(columns) + "x" + std::to_string(lines) +
-         "; it must be at least " + std::to_string(kColumns) + "x" + std::to_string(kLines);
+  // Every cell is painted here, line 25's too.
+  constexpr platform::WindowSize kLeastWindow = platform::LeastWindow(true);
+  if (platform::ShowsTheScreen({columns, lines}, kLeastWindow)) return {};
+  return "the console window is " + platform::TooSmallText({columns, lines}, kLeastWindow);
 }
 
 }  // namespace windows
@@ -353,7 +357,7 @@ std::string Start(const CodePage& page) {
 void Draw(const ScreenUpdate& update) {
   std::lock_guard lock(writeMutex);
   if (!taken) return;
-  console.rows = update.rows;
+  console.shown = platform::StateAfter(update);
   NoteOutputPosition(update);
   if (console.tooSmall) return;
   PaintChanges(update);
@@ -363,7 +367,7 @@ void Draw(const ScreenUpdate& update) {
 Input NextInput(bool wait, bool wakeOnBreak) {
   for (;;) {
     const bool open = CollectEvents();
-    if (resizePending.exchange(false)) return {InputEvent::kResize, {}};
+    if (resizePending.exchange(false)) RepaintWindow();
     Key key;
     if (TakeKey(key)) return {InputEvent::kKey, key};
     if (!open) return {InputEvent::kClosed, {}};
@@ -386,25 +390,6 @@ void DiscardInput() {
 bool BreakPending() { return breakPending; }
 
 bool TakeBreak() { return breakPending.exchange(false); }
-
-bool StartThread(void (*body)()) {
-  try {
-    std::thread(body).detach();
-  } catch (const std::system_error&) {
-    return false;
-  }
-  return true;
-}
-
-// Beep need not last its time (Wine's returns at once), so the tone's length is kept here.
-void PlayTone() {
-  const auto end = std::chrono::steady_clock::now() + kToneLength;
-  Beep(kToneHertz, static_cast<DWORD>(kToneLength.count()));
-  std::this_thread::sleep_until(end);
-}
-
-// Beep has sounded its tone by the time PlayTone returns.
-void ToneIdle() {}
 
 void Restore(int line, int column) {
   std::lock_guard lock(writeMutex);

@@ -1,29 +1,23 @@
-// Arbitrary terminal bytes through the real keyboard, read whole and in split reads.
-// Input: one byte of settings (bit 0 UTF-8, bit 1 code page 737, the rest seeds the
+// Arbitrary terminal bytes through the key reader, read whole, in split reads and as whole
+// pieces. Input: one byte of settings (bit 0 UTF-8, bit 1 code page 737, the rest seeds the
 // sizes of the reads), then the bytes as the terminal sends them.
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string_view>
 #include <vector>
 
-#include <map>
-
-#include "console/console.h"
-#include "console/keyboard.h"
-#include "console/testing.h"
+#include "platform/vt/charset.h"
+#include "platform/vt/key_reader.h"
 #include "platform/vt/keys.h"
-#include "tests/fake_terminal.h"
 
 namespace {
+
+using platform::Key;
 
 void Check(bool condition) {
   if (!condition) std::abort();
 }
-
-struct Settings {
-  bool utf8;
-  const CodePage* page;
-};
 
 // A terminal of one byte a character: ISO-8859-1 for code page 437, ISO-8859-7's Greek
 // for 737 (a terminal takes no glyph in C1, so the code page itself cannot be one).
@@ -41,40 +35,63 @@ std::map<char32_t, uint8_t> OneByteCharset(const CodePage& page) {
   return upper;
 }
 
-// A fresh terminal with nothing queued, and a fresh keyboard reading it.
-void StartReading(const Settings& settings) {
-  fake::Reset();
-  if (!settings.utf8) fake::UseCharset("one byte", OneByteCharset(*settings.page));
-  ResetKeyboard();
-  Check(StartConsole(settings.page->number).empty());
+vt::TerminalCharset MakeOneByteCharset(const CodePage& page) {
+  const std::map<char32_t, uint8_t> upper = OneByteCharset(page);
+  std::map<uint8_t, char32_t> typed;
+  for (const auto& [character, code] : upper) typed.emplace(code, character);
+  return vt::CharsetFor(
+      page,
+      [&upper](char32_t character) {
+        if (character < 0x80) return std::string(1, static_cast<char>(character));
+        const auto found = upper.find(character);
+        return found == upper.end() ? std::string() : std::string(1, static_cast<char>(found->second));
+      },
+      [&typed](uint8_t byte) {
+        if (byte < 0x80) return static_cast<char32_t>(byte);
+        const auto found = typed.find(byte);
+        return found == typed.end() ? char32_t{0} : found->second;
+      });
 }
 
-// Every key the keyboard decodes, into `keys`; the vector is kept from input to input.
-void TakeKeys(std::vector<Key>& keys) {
-  keys.clear();
-  while (WaitKeyboard(false) == KeyboardEvent::kKey) keys.push_back(TakeKey());
-  Check(CheckKeyboard() == KeyboardEvent::kClosed);
+// Each code page's one-byte character set, made once for the run.
+const vt::TerminalCharset& OneByteTerminal(const CodePage& page) {
+  static const vt::TerminalCharset latin = MakeOneByteCharset(CodePageFor(437));
+  static const vt::TerminalCharset greek = MakeOneByteCharset(CodePageFor(737));
+  return page.number == 737 ? greek : latin;
 }
 
-// True when the keyboard decodes exactly `expected`, up to the end of input.
-bool DecodesAs(const std::vector<Key>& expected) {
-  for (const Key& key : expected) {
-    if (WaitKeyboard(false) != KeyboardEvent::kKey || TakeKey() != key) return false;
-  }
-  return WaitKeyboard(false) != KeyboardEvent::kKey && CheckKeyboard() == KeyboardEvent::kClosed;
+struct Settings {
+  bool utf8;
+  const CodePage* page;
+};
+
+// A fresh reader for the settings; the keys' room is kept from input to input.
+void StartReading(vt::KeyReader& reader, const Settings& settings) {
+  vt::DiscardKeys(reader);
+  reader.page = settings.page;
+  reader.terminal = vt::Capabilities{};
+  reader.terminal.utf8 = settings.utf8;
+  if (!settings.utf8) reader.terminal.charset = &OneByteTerminal(*settings.page);
 }
 
-// Reads of 1 to 16 bytes, their sizes drawn from the seed.
-void FeedSplit(std::string_view stream, uint32_t seed) {
+// Reads of 1 to 16 bytes, their sizes drawn from the seed, all within the quiet time.
+void AddSplit(vt::KeyReader& reader, std::string_view stream, uint32_t seed) {
+  const vt::Clock::time_point now{};
   uint32_t state = seed * 2654435761u + 1;
   for (size_t pos = 0; pos < stream.size();) {
     state ^= state << 13;
     state ^= state >> 17;
     state ^= state << 5;
     const size_t size = 1 + state % 16;
-    fake::Feed(stream.substr(pos, size));
+    vt::AddBytes(reader, stream.substr(pos, size), now);
     pos += size;
   }
+  Check(vt::QuietTimeLeftMs(reader, now) != 0);
+}
+
+bool SameKeys(const vt::KeyReader& reader, const std::vector<Key>& expected) {
+  return reader.keys.size() == expected.size() &&
+         std::equal(expected.begin(), expected.end(), reader.keys.begin());
 }
 
 // A printable ASCII byte, or any byte of a terminal that is not UTF-8, is its own key
@@ -100,13 +117,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Settings settings{(data[0] & 1) != 0, &CodePageFor((data[0] & 2) != 0 ? 737 : 437)};
   const std::string_view stream(reinterpret_cast<const char*>(data) + 1, size - 1);
   CheckDecoder(stream, settings);
-  // A key decoded from the bytes at hand never changes when more bytes arrive.
+  static vt::KeyReader reader;
   static std::vector<Key> whole;
-  StartReading(settings);
-  if (!stream.empty()) fake::Feed(stream);
-  TakeKeys(whole);
-  StartReading(settings);
-  FeedSplit(stream, data[0] >> 2);
-  Check(DecodesAs(whole));
+  // The stream read at once, then finished as its quiet time ends.
+  StartReading(reader, settings);
+  vt::AddBytes(reader, stream, vt::Clock::time_point{});
+  vt::FinishPending(reader);
+  Check(vt::QuietTimeLeftMs(reader, vt::Clock::time_point{}) == -1);
+  whole.assign(reader.keys.begin(), reader.keys.end());
+  // A key decoded from the bytes at hand never changes when more bytes arrive.
+  StartReading(reader, settings);
+  AddSplit(reader, stream, data[0] >> 2);
+  vt::FinishPending(reader);
+  Check(SameKeys(reader, whole));
+  // As one piece, with no quiet time to wait: the same keys.
+  StartReading(reader, settings);
+  vt::AddWholePiece(reader, stream);
+  Check(SameKeys(reader, whole));
   return 0;
 }

@@ -9,7 +9,7 @@
 
 #include "console/lineread.h"
 #include "tests/console_fixture.h"
-#include "tests/fake_terminal.h"
+#include "tests/fake_console.h"
 
 namespace {
 

@@ -15,6 +15,11 @@
 #include "console/screen.h"
 #include "tests/vterm_emulator.h"
 
+using platform::Cell;
+using platform::kColumns;
+using platform::kLines;
+using platform::kWindowLines;
+using platform::Row;
 using vt::Renderer;
 
 namespace {
@@ -49,7 +54,7 @@ bool SameRow(const std::array<Cell, kColumns>& a, const std::array<Cell, kColumn
 }
 
 void CheckLine(const Emulator& emulator, const CodePage& page, const Screen& screen, int line) {
-  const Row& row = RowOf(screen.cells, line);
+  const Row& row = screen.cells.Line(line);
   std::array<VTermScreenCell, kColumns> shown;
   emulator.RowAt(line, shown);
   for (int column = 0; column < kColumns; ++column) Check(Shows(shown[column], page, row[column]));
@@ -62,10 +67,10 @@ void CheckShown(Emulator& emulator, const CodePage& page, const Screen& screen,
   const bool everyLine = !last.done;
   for (int line = 1; line <= kLines; ++line) {
     const int was = held[line - 1];
-    const bool same = was >= 0 && SameRow(RowOf(screen.cells, line), last.rows[was]);
+    const bool same = was >= 0 && SameRow(screen.cells.Line(line), last.rows[was]);
     if (everyLine || !same) CheckLine(emulator, page, screen, line);
   }
-  for (int line = 1; line <= kLines; ++line) last.rows[line - 1] = RowOf(screen.cells, line);
+  for (int line = 1; line <= kLines; ++line) last.rows[line - 1] = screen.cells.Line(line);
   last.done = true;
   Check(emulator.cursorVisible == showCursor);
   if (!showCursor) return;
@@ -81,9 +86,9 @@ void CheckModel(const Screen& screen, std::array<Cell, kColumns>& lastLine) {
   Check(screen.line >= 1 && screen.line <= kWindowLines);
   Check(screen.column >= 1 && screen.column <= kColumns);
   Check(!screen.scrollPending || (screen.line == kWindowLines && screen.column == 1));
-  const std::array<Cell, kColumns>& line25 = RowOf(screen.cells, kLines);
+  const std::array<Cell, kColumns>& line25 = screen.cells.Line(kLines);
   for (const Cell& cell : line25) Check(cell.unwritten && cell.ch == ' ' && cell == line25[0]);
-  Check(SameRow(line25, lastLine) || screen.cleared);
+  Check(SameRow(line25, lastLine) || platform::ClearsTheScreen(UpdateOf(screen, false)));
   lastLine = line25;
 }
 
@@ -106,7 +111,7 @@ void Print(Screen& screen, const std::string& text) {
   ScreenWrite(screen, text);
   if (text.size() > static_cast<size_t>(kColumns) || HasControlCode(text)) return;
   Check(column + static_cast<int>(text.size()) - 1 <= kColumns);
-  const Row& row = RowOf(screen.cells, line);
+  const Row& row = screen.cells.Line(line);
   for (size_t i = 0; i < text.size(); ++i) {
     Check(row[column - 1 + i].ch == static_cast<uint8_t>(text[i]));
   }
@@ -151,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   emulator.Reset();
   // As the program starts: the screen cleared in the colours in force.
   ScreenClear(screen);
-  std::array<Cell, kColumns> lastLine = RowOf(screen.cells, kLines);
+  std::array<Cell, kColumns> lastLine = screen.cells.Line(kLines);
   bool showCursor = false;
   LastCheck last;
   emulator.Feed(Render(renderer, screen, showCursor));

@@ -12,7 +12,8 @@ import sys
 
 # What every platform may see: the seam's headers and the leaves below them.
 SEAM = ["platform/console_device.h", "platform/keys.h", "platform/screen_cells.h",
-        "platform/tone.h", "platform/files.h", "codepage/*", "errors/*"]
+        "platform/least_window.h", "platform/tone.h", "platform/files.h", "codepage/*",
+        "errors/*"]
 # What the file access of each platform stands on: the common reading and writing.
 FILE_PRIMITIVES = ["platform/file_primitives.h"]
 
@@ -21,13 +22,24 @@ CONSOLE_STACK = ["numbers", "screen", "display", "keyboard", "ending", "lineread
                  "lineedit", "input", "console"]
 CONSOLE_BELOW = {"numbers": ["errors/*"], "screen": ["platform/screen_cells.h"]}
 
+# The POSIX terminal's files, a job each, as a stack in the same way; the platform's other
+# files (its table file, the tool's files) take the folder's row.
+POSIX_STACK = ["hold", "blink", "cursor_colour", "locale_charset", "sound", "terminal_io",
+               "terminal_modes", "signals", "tone_posix", "console_posix"]
+POSIX_BELOW = SEAM + ["platform/vt/*", "platform/tone_thread/tone_player.h"]
+
+
+def stack_rules(folder, stack, below_all, below_some=None):
+    rules = []
+    for rank, module in enumerate(stack):
+        below = ["%s/%s.h" % (folder, lower) for lower in stack[:rank]]
+        allowed = below + (below_some or {}).get(module, below_all)
+        rules.append(("%s/%s.*" % (folder, module), allowed))
+    return rules
+
 
 def console_rules():
-    rules = []
-    for rank, module in enumerate(CONSOLE_STACK):
-        below = ["console/%s.h" % lower for lower in CONSOLE_STACK[:rank]]
-        rules.append(("console/%s.*" % module, below + CONSOLE_BELOW.get(module, SEAM)))
-    return rules
+    return stack_rules("console", CONSOLE_STACK, SEAM, CONSOLE_BELOW)
 
 
 # What the dialogue's files may include.
@@ -40,13 +52,15 @@ RULES = [
     ("errors/*", ["errors/*"]),
     ("codepage/*", ["codepage/*"]),
     ("platform/tone_thread/*", ["platform/tone.h", "platform/tone_thread/*"]),
-    ("platform/vt/*", SEAM + ["platform/vt/*"]),
-    ("platform/posix/*", SEAM + FILE_PRIMITIVES + ["platform/vt/tty.h",
-                                                   "platform/tone_thread/tone_player.h",
-                                                   "platform/posix/*"]),
+    # The terminal library is functions over the screen's cells and the keys: it implements
+    # no seam, and a platform that links it calls it.
+    ("platform/vt/*", ["platform/keys.h", "platform/screen_cells.h", "codepage/*",
+                       "platform/vt/*"]),
+] + stack_rules("platform/posix", POSIX_STACK, POSIX_BELOW) + [
+    ("platform/posix/*", SEAM + FILE_PRIMITIVES + ["platform/posix/*"]),
     ("platform/windows/*", SEAM + FILE_PRIMITIVES + ["platform/tone_thread/tone_player.h",
                                                      "platform/windows/*"]),
-    ("platform/web/*", SEAM + FILE_PRIMITIVES + ["platform/vt/tty.h", "platform/web/*"]),
+    ("platform/web/*", SEAM + FILE_PRIMITIVES + ["platform/vt/*", "platform/web/*"]),
     ("platform/file_*", SEAM + FILE_PRIMITIVES),
     ("platform/*", SEAM),
     ("console/testing.*", ["platform/tone.h"]),

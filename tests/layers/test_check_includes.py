@@ -19,10 +19,17 @@ SOUND_TREE = {
     "platform/files.h": "",
     "platform/file_primitives.h": '#include "platform/files.h"\n',
     "platform/file_reads.cpp": '#include "platform/files.h"\n#include "platform/file_primitives.h"\n',
-    "platform/vt/tty.h": "",
-    "platform/vt/vt_console.cpp": '#include "platform/console_device.h"\n'
-                                  '#include "platform/vt/tty.h"\n',
-    "platform/posix/tty_posix.cpp": '#include "platform/vt/tty.h"\n#include "errors/errors.h"\n',
+    "platform/screen_cells.h": "",
+    "platform/vt/renderer.h": '#include "platform/screen_cells.h"\n',
+    "platform/vt/renderer.cpp": '#include "platform/vt/renderer.h"\n',
+    "platform/posix/terminal_io.h": "",
+    "platform/posix/signals.h": "",
+    "platform/posix/signals.cpp": '#include "platform/posix/signals.h"\n'
+                                  '#include "platform/posix/terminal_io.h"\n',
+    "platform/posix/console_posix.cpp": '#include "platform/console_device.h"\n'
+                                        '#include "platform/posix/signals.h"\n'
+                                        '#include "platform/vt/renderer.h"\n'
+                                        '#include "errors/errors.h"\n',
     "platform/posix/files_posix.cpp": '#include "platform/file_primitives.h"\n'
                                       '#include "errors/errors.h"\n',
     "console/numbers.h": "",
@@ -87,12 +94,18 @@ class CheckIncludesTest(unittest.TestCase):
             ("console/numbers.cpp", "platform/tone.h"),
             ("console/numbers.cpp", "console/display.h"),
             ("console/display.cpp", "console/ending.h"),
-            ("console/output.cpp", "platform/vt/tty.h"),
+            ("console/output.cpp", "platform/vt/renderer.h"),
             # Between folders.
             ("console/output.cpp", "dialogue/texts/texts.h"),
             ("codepage/codepage.cpp", "errors/errors.h"),
-            ("platform/posix/tty_posix.cpp", "console/output.h"),
-            ("platform/vt/vt_console.cpp", "platform/posix/sound.h"),
+            ("platform/posix/console_posix.cpp", "console/output.h"),
+            # The POSIX terminal's jobs, up their stack.
+            ("platform/posix/terminal_io.h", "platform/posix/terminal_modes.h"),
+            ("platform/posix/signals.cpp", "platform/posix/tone_posix.h"),
+            ("platform/vt/renderer.cpp", "platform/posix/sound.h"),
+            # The terminal library implements no seam of its own.
+            ("platform/vt/renderer.cpp", "platform/console_device.h"),
+            ("platform/vt/renderer.cpp", "platform/tone.h"),
             ("platform/posix/files_posix.cpp", "table/table.h"),
             # The platforms' common file code is theirs alone; only the programs' entry
             # reaches the files from the dialogue.
@@ -105,7 +118,7 @@ class CheckIncludesTest(unittest.TestCase):
             ("dialogue/texts/latin.cpp", "console/output.h"),
             ("dialogue/menu.cpp", "console/display.h"),
             ("dialogue/menu.cpp", "tools/sieve.h"),
-            ("tools/sieve.cpp", "platform/vt/tty.h"),
+            ("tools/sieve.cpp", "platform/vt/renderer.h"),
         ]
         for path, name in cases:
             with self.subTest(path=path, name=name):

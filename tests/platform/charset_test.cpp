@@ -87,4 +87,39 @@ TEST(Charset, TheEnvironmentsLocaleNamesItAndTheProgramStaysInC) {
   unsetenv("LC_ALL");
 }
 
+// The machine's own conversions into the named character set, as the locale would make them.
+vt::TerminalCharset CharsetOf(const std::string& name, const CodePage& page) {
+  return vt::CharsetFor(
+      page, [&name](char32_t character) { return EncodeIn(name, character); },
+      [&name](uint8_t byte) { return DecodeByteIn(name, byte); });
+}
+
+struct RefusalCase {
+  const char* charset;
+  int page;
+  std::string refusal;
+};
+
+TEST(Charset, ACharacterSetThatCannotShowTheTextsIsRefusedWithTheRemedy) {
+  const std::string remedy = "; use a UTF-8 locale, for example LANG=C.UTF-8";
+  const RefusalCase cases[] = {
+      {"ISO-8859-7", 737, ""},
+      // Its capitals are bytes from 0x80 to 0x9F, which a terminal acts on as C1 controls.
+      {"CP737", 737, "the locale's character set CP737 cannot show Greek letters" + remedy},
+      {"ANSI_X3.4-1968", 737,
+       "the locale's character set ANSI_X3.4-1968 cannot show Greek letters" + remedy},
+      // The Latin texts need nothing but ASCII.
+      {"ANSI_X3.4-1968", 437, ""},
+      {"ISO-8859-7", 437, ""},
+      {"EBCDIC-US", 437, "the locale's character set EBCDIC-US cannot show ASCII" + remedy},
+      {"NO-SUCH-CHARSET", 437,
+       "the locale's character set NO-SUCH-CHARSET cannot show ASCII" + remedy},
+  };
+  for (const RefusalCase& test : cases) {
+    SCOPED_TRACE(std::string(test.charset) + " for " + std::to_string(test.page));
+    const CodePage& page = CodePageFor(test.page);
+    EXPECT_EQ(CharsetRefusal(test.charset, CharsetOf(test.charset, page), page), test.refusal);
+  }
+}
+
 }  // namespace

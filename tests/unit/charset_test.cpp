@@ -1,11 +1,16 @@
 // The table of a terminal's own character set: what each code shows as, which codes
-// show alike, and which code each typed byte stands for.
+// show alike, and which code each typed byte stands for; and the Greek through the
+// renderer and the key reader on such a terminal.
 #include "platform/vt/charset.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
+
+#include "platform/vt/key_reader.h"
+#include "platform/vt/renderer.h"
+#include "tests/render_steps.h"
 
 using namespace vt;
 
@@ -115,6 +120,63 @@ TEST(TerminalCharset, AsciiShowsWhereEveryLetterAndDigitIsItsOwnByte) {
   }
   const auto noConversion = [](char32_t) { return std::string(); };
   EXPECT_FALSE(ShowsAscii(CharsetFor(CodePageFor(437), noConversion, none), CodePageFor(437)));
+}
+
+// ISO-8859-7's Greek letters, as far as the cases need them.
+const std::map<char32_t, uint8_t> kIsoGreekLetters = [] {
+  std::map<char32_t, uint8_t> letters;
+  for (char32_t capital = U'Α'; capital <= U'Ω'; ++capital) {
+    letters[capital] = static_cast<uint8_t>(0xC1 + (capital - U'Α'));
+  }
+  for (char32_t small = U'α'; small <= U'ω'; ++small) {
+    letters[small] = static_cast<uint8_t>(0xE1 + (small - U'α'));
+  }
+  for (const auto& [tonos, byte] : std::map<char32_t, uint8_t>{
+           {U'Ά', 0xB6}, {U'Έ', 0xB8}, {U'Ή', 0xB9}, {U'Ί', 0xBA}, {U'Ό', 0xBC}, {U'Ύ', 0xBE},
+           {U'Ώ', 0xBF}, {U'ΐ', 0xC0}, {U'Ϊ', 0xDA}, {U'Ϋ', 0xDB}, {U'ά', 0xDC}, {U'έ', 0xDD},
+           {U'ή', 0xDE}, {U'ί', 0xDF}, {U'ΰ', 0xE0}, {U'ϊ', 0xFA}, {U'ϋ', 0xFB}, {U'ό', 0xFC},
+           {U'ύ', 0xFD}, {U'ώ', 0xFE}}) {
+    letters[tonos] = byte;
+  }
+  return letters;
+}();
+
+std::string EncodeIsoGreek(char32_t character) {
+  if (character < 0x80) return std::string(1, static_cast<char>(character));
+  const auto found = kIsoGreekLetters.find(character);
+  return found == kIsoGreekLetters.end() ? "" : std::string(1, static_cast<char>(found->second));
+}
+
+char32_t DecodeIsoGreek(uint8_t byte) {
+  if (byte < 0x80) return byte;
+  for (const auto& [character, code] : kIsoGreekLetters) {
+    if (code == byte) return character;
+  }
+  return 0;  // the dialytika with tonos, 0xB5, among them
+}
+
+TEST(TerminalCharset, TheGreekGoesOutAndComesInInTheTerminalsOwnBytes) {
+  const CodePage& page = CodePageFor(737);
+  const TerminalCharset charset = CharsetFor(page, EncodeIsoGreek, DecodeIsoGreek);
+  Capabilities terminal;
+  terminal.utf8 = false;
+  terminal.charset = &charset;
+  Renderer renderer;
+  renderer.codePage = &page;
+  renderer.terminal = terminal;
+  Screen screen;
+  ScreenClear(screen);
+  Render(renderer, screen, false);
+  ScreenWrite(screen, "\x83\x9B\xE1 \xB0");  // Δ δ ά and a shade that the set lacks
+  EXPECT_EQ(Render(renderer, screen, false), "\xC4\xE4\xDC ?");
+
+  KeyReader reader;
+  reader.page = &page;
+  reader.terminal = terminal;
+  AddWholePiece(reader, "\xC4\xDC\xB5");  // Δ ά and a sign that 737 lacks
+  std::string codes;
+  for (const platform::Key& key : reader.keys) codes += static_cast<char>(key.ch);
+  EXPECT_EQ(codes, "\x83\xE1?");
 }
 
 }  // namespace

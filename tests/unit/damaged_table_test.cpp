@@ -190,9 +190,9 @@ TEST(DamagedTableDialogueTest, TheProgramEndsWithAListingOrAReport) {
     const FileState before = StateOf(path);
     FreshConsole();
     for (const char* query : {"1", "2\r", "2", "3\r"}) {
-      fake::Feed(query);
+      fake::Type(query);
       if (query[1] == '\r') {
-        for (int page = 0; page < 40; ++page) fake::Feed("\r");
+        for (int page = 0; page < 40; ++page) fake::Type("\r");
       }
     }
     Dialogue dialogue;

@@ -1,4 +1,4 @@
-// The whole dialogue on the fake terminal: start-up, menu, queries and the paged listing,
+// The whole dialogue on the fake console: start-up, menu, queries and the paged listing,
 // run on small tables until the typed input runs out, then read off the screen.
 #include "dialogue/startup.h"
 
@@ -14,7 +14,7 @@
 #include "dialogue/texts/texts.h"
 #include "table/record_codec.h"
 #include "tests/console_fixture.h"
-#include "tests/fake_terminal.h"
+#include "tests/fake_console.h"
 #include "tests/listing_row.h"
 #include "tests/screen_text.h"
 #include "tests/texts_json.h"
@@ -25,6 +25,8 @@
 namespace {
 
 using Lines = std::vector<std::string>;
+using platform::kLines;
+using platform::kWindowLines;
 
 std::string Trimmed(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
@@ -162,7 +164,6 @@ struct DialogueTest : ::testing::Test {
     FreshConsole();
   }
 
-  /// Runs the program with the chunks as typed input until the input runs out.
   // Each case's keys on a fresh run over the tiny table: its screen and its tones.
   void ExpectScreensOnTheTinyTable(std::span<const QueryCase> cases) {
     for (const QueryCase& c : cases) {
@@ -174,8 +175,9 @@ struct DialogueTest : ::testing::Test {
     }
   }
 
-  void Run(const std::string& table, const Lines& chunks) {
-    for (const std::string& chunk : chunks) fake::Feed(chunk);
+  /// Runs the program with these texts typed, key by key, until the input runs out.
+  void Run(const std::string& table, const Lines& typed) {
+    for (const std::string& text : typed) fake::Type(text);
     Dialogue dialogue;
     try {
       RunProgram(dialogue, table.c_str());
@@ -265,7 +267,7 @@ TEST_F(DialogueTest, TheIndexQueryBeepsAfterItsErrorLineTheNumberQueryBefore) {
   for (const QueryCase& c : cases) {
     SCOPED_TRACE(c.name);
     FreshConsole();
-    fake::BreakOnChunk(3);
+    fake::BreakOnKey(3);
     Run(tinyTable, c.keys);
     EXPECT_EQ(ScreenNow(), ScreenAfter(Joined(StartUpLines(), c.shown)));  // no error line
     EXPECT_EQ(fake::RestoreLine(), 14);
@@ -362,13 +364,15 @@ TEST_F(DialogueTest, AnAnswerTooLargeToStoreEndsWithError6) {
 }
 
 TEST_F(DialogueTest, WrongMenuKeysOnlyBeep) {
-  Run(tinyTable, {"3", "M", "\r", "\x1b[A", "1"});
+  fake::Type("3M\r");
+  fake::Press(platform::Key{0, platform::kScanUp});
+  Run(tinyTable, {"1"});
   EXPECT_EQ(ScreenNow(), ScreenAfter(Joined(StartUpLines(), {text.indexPrompt})));
   EXPECT_EQ(fake::TonesPlayed(), 4);
 }
 
 TEST_F(DialogueTest, ABreakAtTheMenuEndsAtTheNextKeyPress) {
-  fake::BreakOnChunk(2);
+  fake::BreakOnKey(2);
   Run(tinyTable, {"3", "1"});
   // The "1" that came with the break is not taken as a choice.
   EXPECT_EQ(ScreenNow(), ScreenAfter(StartUpLines()));

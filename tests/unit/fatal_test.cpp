@@ -1,21 +1,21 @@
 // The fatal report, the break check and the end of the program.
 #include "console/ending.h"
-#include "console/keyboard.h"
-#include "errors/errors.h"
 
-#include <errno.h>
 #include <gtest/gtest.h>
 
 #include "console/input.h"
+#include "console/keyboard.h"
 #include "console/output.h"
-#include "table/table.h"
+#include "errors/errors.h"
 #include "platform/console_device.h"
-#include "platform/vt/tty.h"
+#include "table/table.h"
 #include "tests/console_fixture.h"
-#include "tests/fake_terminal.h"
+#include "tests/fake_console.h"
 #include "tests/screen_text.h"
 
 namespace {
+
+using platform::kColumns;
 
 // The dialogue's store sites, as the report shows them.
 constexpr int kAtIndexStore = 210;
@@ -56,8 +56,8 @@ TEST_F(ConsoleTest, TheReportWaitsForTheTones) {
 }
 
 TEST_F(ConsoleTest, CheckBreakEndsQuietlyAndDiscardsTypedAheadKeys) {
-  fake::Feed("12");
-  EXPECT_NE(PollKey(), "");  // reads the chunk; "2" stays queued
+  fake::Type("12");
+  EXPECT_EQ(PollKey(), "1");  // "2" stays queued
   CheckBreak();              // nothing pending: returns
   fake::Break();
   EXPECT_THROW(CheckBreak(), fake::ProgramEnded);

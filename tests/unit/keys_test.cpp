@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
+
+#include "platform/vt/key_reader.h"
 
 using namespace vt;
 using namespace platform;
@@ -320,6 +323,96 @@ TEST(DecodeKey, WithoutUtf8EveryByteIsItsOwnCode) {
       {"\x80", {0x80, 0}, 1},
       {"\x7F", {8, 14}, 1},
   }, Page737(), false);
+}
+
+// The key reader on a UTF-8 terminal, its time handed in.
+struct Reader {
+  KeyReader reader;
+  Clock::time_point start{};
+  Reader() { reader.page = &Page437(); }
+  Clock::time_point At(int ms) const { return start + std::chrono::milliseconds(ms); }
+  std::vector<Key> Keys() const { return {reader.keys.begin(), reader.keys.end()}; }
+};
+
+constexpr Key kEscKey{27, 1};
+constexpr Key kUpKey{0, 72};
+constexpr Key kAlt5Key{0, 124};
+
+struct TimedPiece {
+  int ms;  // when it arrives
+  std::string bytes;
+};
+
+struct TimingCase {
+  const char* name;
+  std::vector<TimedPiece> pieces;
+  int askedAt;          // when the quiet time left is asked
+  int quietTimeLeft;    // -1: nothing pending
+  std::vector<Key> keys;  // taken by then, before any finish
+};
+
+TEST(KeyReader, ALoneEscWaitsItsQuietTimeForTheRestOfASequence) {
+  const TimingCase cases[] = {
+      {"nothing pending", {{0, "ab"}}, 5, -1, {{'a', 30}, {'b', 48}}},
+      {"an Esc just typed", {{0, "\x1b"}}, 0, 30, {}},
+      {"an Esc a while ago", {{0, "\x1b"}}, 29, 1, {}},
+      {"an Esc whose quiet time is over", {{0, "\x1b"}}, 30, 0, {}},
+      {"the rest of the sequence in time", {{0, "\x1b"}, {10, "[A"}}, 12, -1, {kUpKey}},
+      {"a digit in time is Alt with it", {{0, "\x1b"}, {10, "5"}}, 12, -1, {kAlt5Key}},
+      {"the quiet time counts from the last bytes", {{0, "\x1b["}, {20, "1"}}, 25, 25, {}},
+  };
+  for (const TimingCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    Reader reader;
+    for (const TimedPiece& piece : test.pieces) {
+      AddBytes(reader.reader, piece.bytes, reader.At(piece.ms));
+    }
+    EXPECT_EQ(QuietTimeLeftMs(reader.reader, reader.At(test.askedAt)), test.quietTimeLeft);
+    EXPECT_EQ(reader.Keys(), test.keys);
+  }
+}
+
+TEST(KeyReader, WhatIsPendingAtTheEndOfItsQuietTimeIsTakenAsItStands) {
+  Reader reader;
+  AddBytes(reader.reader, "\x1b", reader.At(0));
+  FinishPending(reader.reader);
+  AddBytes(reader.reader, "5", reader.At(40));  // after the quiet time: the digit alone
+  EXPECT_EQ(reader.Keys(), (std::vector<Key>{kEscKey, {'5', 6}}));
+  EXPECT_EQ(QuietTimeLeftMs(reader.reader, reader.At(40)), -1);
+}
+
+TEST(KeyReader, AWholePieceIsDecodedAsItStands) {
+  struct Case {
+    const char* bytes;
+    std::vector<Key> keys;
+  };
+  const Case cases[] = {
+      {"\x1b", {kEscKey}},
+      {"\x1b[A", {kUpKey}},
+      {"\x1b" "5", {kAlt5Key}},
+      {"\x1b[", {kEscKey, {'[', 26}}},  // a sequence cut short at the end of the piece
+      {"12", {{'1', 2}, {'2', 3}}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(Printable(test.bytes));
+    Reader reader;
+    AddWholePiece(reader.reader, test.bytes);
+    EXPECT_EQ(reader.Keys(), test.keys);
+    EXPECT_EQ(QuietTimeLeftMs(reader.reader, reader.At(0)), -1);
+  }
+  // Two pieces apart: an Esc and a digit, not Alt and the digit.
+  Reader reader;
+  AddWholePiece(reader.reader, "\x1b");
+  AddWholePiece(reader.reader, "5");
+  EXPECT_EQ(reader.Keys(), (std::vector<Key>{kEscKey, {'5', 6}}));
+}
+
+TEST(KeyReader, DiscardingForgetsTheKeysAndWhatIsPending) {
+  Reader reader;
+  AddBytes(reader.reader, "12\x1b[", reader.At(0));
+  DiscardKeys(reader.reader);
+  EXPECT_TRUE(reader.Keys().empty());
+  EXPECT_EQ(QuietTimeLeftMs(reader.reader, reader.At(0)), -1);
 }
 
 }  // namespace

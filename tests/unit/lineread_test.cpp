@@ -11,7 +11,7 @@
 #include "errors/errors.h"
 #include "console/output.h"
 #include "tests/console_fixture.h"
-#include "tests/fake_terminal.h"
+#include "tests/fake_console.h"
 #include "tests/screen_text.h"
 
 namespace {

@@ -11,9 +11,8 @@
 #include "console/ending.h"
 #include "errors/errors.h"
 #include "console/output.h"
-#include "platform/vt/tty.h"
 #include "tests/console_fixture.h"
-#include "tests/fake_terminal.h"
+#include "tests/fake_console.h"
 #include "tests/screen_text.h"
 
 namespace {

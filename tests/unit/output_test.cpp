@@ -1,19 +1,21 @@
-// The console operations on the fake terminal: line-fit, break checks, one write each.
-#include "console/display.h"
+// The console operations on the fake console: line-fit, break checks, one update each.
 #include "console/output.h"
 
 #include <gtest/gtest.h>
 
+#include "console/display.h"
 #include "console/ending.h"
 #include "errors/errors.h"
-#include "platform/tone.h"
 #include "platform/console_device.h"
-#include "platform/vt/tty.h"
+#include "platform/tone.h"
 #include "tests/console_fixture.h"
-#include "tests/fake_terminal.h"
+#include "tests/fake_console.h"
 #include "tests/screen_text.h"
 
 namespace {
+
+using platform::kColumns;
+using platform::kWindowLines;
 
 TEST_F(ConsoleTest, PrintTextMovesATextThatWouldNotFitToTheNextLine) {
   struct Case {
@@ -30,25 +32,23 @@ TEST_F(ConsoleTest, PrintTextMovesATextThatWouldNotFitToTheNextLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.startColumn << "+" << c.length);
-    FreshConsole();
-    ClearScreen();
+    FreshRun();
     WriteText(std::string(c.startColumn - 1, '.'));
     PrintText(std::string(c.length, 'x'));
-    EXPECT_EQ(CellAt(DisplayedScreen(), c.expectedLine, c.expectedStartColumn).ch, 'x');
+    EXPECT_EQ(ShownCell(c.expectedLine, c.expectedStartColumn).ch, 'x');
     if (c.expectedStartColumn > 1) {
-      EXPECT_EQ(CellAt(DisplayedScreen(), c.expectedLine, c.expectedStartColumn - 1).ch, '.');
+      EXPECT_EQ(ShownCell(c.expectedLine, c.expectedStartColumn - 1).ch, '.');
     }
   }
 }
 
-TEST_F(ConsoleTest, EachOperationIsAtMostOneWrite) {
-  int before = fake::WriteCount();
+TEST_F(ConsoleTest, EachOperationIsAtMostOneUpdate) {
+  const int before = fake::Draws();
   PrintText("DEiKTHS");
   EndLine();
-  SetColours(23, 0);
+  SetColours(23, 0);  // changes nothing shown: no update
   PrintText("   12345 ");
-  // A line end or a colour change alone shows nothing, so it sends nothing.
-  EXPECT_EQ(fake::WriteCount() - before, 2);
+  EXPECT_EQ(fake::Draws() - before, 3);
   EXPECT_EQ(ScreenLineTrimmed(1), "DEiKTHS");
   EXPECT_EQ(ScreenLineTrimmed(2), "   12345");
   EXPECT_EQ(BlinkLine(2).substr(0, 9), "BBBBBBBBB");
@@ -74,8 +74,7 @@ TEST_F(ConsoleTest, WriteTextAndEndLineMakeNoBreakCheck) {
 TEST_F(ConsoleTest, ColoursOutsideTheRangesAreFatalError5) {
   for (auto [fg, bg] : {std::pair{32, 0}, std::pair{-1, 0}, std::pair{7, 16}, std::pair{7, -1}}) {
     SCOPED_TRACE(testing::Message() << fg << "," << bg);
-    FreshConsole();
-    ClearScreen();
+    FreshRun();
     EXPECT_THROW(SetColours(fg, bg), fake::ProgramEnded);
     EXPECT_EQ(ScreenLineTrimmed(2), "Error 5  at pgm-ctr: 320");
   }
@@ -90,23 +89,23 @@ TEST_F(ConsoleTest, BeepsAndBellCharactersSoundQueuedTones) {
   EXPECT_EQ(ScreenLineTrimmed(1), "ab");  // the bell takes no cell
 }
 
-TEST_F(ConsoleTest, ShowingTheCursorSendsItAndHidingItTakesItAway) {
-  fake::TakeOutput();
+TEST_F(ConsoleTest, ShowingTheCursorShowsItAtTheOutputPositionAndHidingItHidesIt) {
+  WriteText("abc");
   DisplayShowCursor(true);
-  EXPECT_NE(fake::TakeOutput().find("\x1b[?25h"), std::string::npos);
+  EXPECT_EQ(fake::ShownCursor(), (fake::Cursor{1, 4, true}));
   DisplayShowCursor(false);
-  EXPECT_NE(fake::TakeOutput().find("\x1b[?25l"), std::string::npos);
+  EXPECT_EQ(fake::ShownCursor(), (fake::Cursor{1, 4, false}));
 }
 
 TEST_F(ConsoleTest, SettlingAPendingScrollLeavesAFreshLastLine) {
   for (int line = 1; line < kWindowLines; ++line) EndLine();
   WriteText(std::string(kColumns, 'r'));
   ASSERT_TRUE(DisplayedScreen().scrollPending);
+  const int before = fake::Draws();
   DisplaySettle();
-  const Screen& screen = DisplayedScreen();
-  EXPECT_FALSE(screen.scrollPending);
-  EXPECT_EQ(screen.line, kWindowLines);
-  EXPECT_EQ(screen.column, 1);
+  EXPECT_FALSE(DisplayedScreen().scrollPending);
+  EXPECT_EQ(fake::Draws() - before, 1);
+  EXPECT_EQ(fake::ShownCursor(), (fake::Cursor{kWindowLines, 1, false}));
   EXPECT_EQ(ScreenLine(kWindowLines - 1), std::string(kColumns, 'r'));
   EXPECT_EQ(ScreenLineTrimmed(kWindowLines), "");
 }

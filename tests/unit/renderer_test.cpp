@@ -20,9 +20,9 @@ struct Console {
   explicit Console(int codePage = 437, bool utf8 = true, bool blinks = true)
       : charset(PageItself(CodePageFor(codePage))) {
     renderer.codePage = &CodePageFor(codePage);
-    renderer.utf8 = utf8;
-    renderer.charset = &charset;
-    renderer.blinks = blinks;
+    renderer.terminal.utf8 = utf8;
+    renderer.terminal.charset = &charset;
+    renderer.terminal.blinks = blinks;
     ScreenClear(screen);
     Render(renderer, screen, false);
   }
@@ -76,6 +76,8 @@ TEST(Render, BytesOfSmallSteps) {
   const StepCase cases[] = {
       {"a text", {}, "Hello", "Hello"},
       {"an unchanged text costs nothing", {"ab"}, "\x0b" "ab", ""},
+      {"a line end alone sends nothing", {"ab"}, "\r", ""},
+      {"a line end goes out with the text after it", {"ab", "\r"}, "cd", "\n\rcd"},
       {"next line by line feed and return", {"ab"}, "\rcd", "\n\rcd"},
       {"a long move by position", {"ab"}, "\x0b\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1f\x1c\x1c" "X",
        "\x1b[9;3HX"},
@@ -158,6 +160,9 @@ TEST(RenderInLine, ElseSendsWhatRenderSends) {
 
 TEST(Render, ColourChangesSendOnlyWhatChanged) {
   Console console;
+  console.Colours(23, 0);
+  EXPECT_EQ(console.Write(""), "");  // the pen alone shows nothing
+  console.Colours(7, 0);
   console.Colours(23, 0);
   EXPECT_EQ(console.Write("A"), "\x1b[5mA");
   console.Colours(7, 0);

@@ -8,6 +8,13 @@
 
 namespace {
 
+using platform::Cell;
+using platform::ClearsTheScreen;
+using platform::kColumns;
+using platform::kLines;
+using platform::kWindowLines;
+using platform::Span;
+
 // A cleared screen with the output position set where a case starts.
 Screen ScreenAt(int line, int column, bool scrollPending = false) {
   Screen screen;
@@ -165,7 +172,7 @@ TEST(ScreenWrite, FormFeedClearsTheScreen) {
   ScreenWrite(screen, "old\x0cnew");
   EXPECT_EQ(LineText(screen, 7), "");
   EXPECT_EQ(LineText(screen, 1), "new");
-  EXPECT_TRUE(screen.cleared);
+  EXPECT_TRUE(ClearsTheScreen(UpdateOf(screen, false)));
 }
 
 struct TabCase {
@@ -183,7 +190,7 @@ TEST(ScreenWrite, TabWritesBlanksToTheNextStop) {
   for (const TabCase& test : cases) {
     SCOPED_TRACE(test.column);
     Screen screen = ScreenAt(5, test.column);
-    for (auto& cell : RowOf(screen.cells, 5)) cell.ch = '#';
+    for (auto& cell : screen.cells.Line(5)) cell.ch = '#';
     ScreenWrite(screen, "\t");
     EXPECT_EQ(screen.line, test.expectedLine);
     EXPECT_EQ(screen.column, test.expectedColumn);
@@ -246,12 +253,12 @@ TEST(ScreenWrite, ScrollMovesTheWindowAndBlanksLine24InTheColoursInForce) {
 
 TEST(ScreenWrite, Line25IsNeverWritten) {
   Screen screen = ScreenAt(1, 1);
-  const auto line25 = RowOf(screen.cells, kLines);
+  const auto line25 = screen.cells.Line(kLines);
   const std::string moves = "\x1f\x1f\x1f\x1c\x1d\x0b\t\r\n";
   for (int i = 0; i < 200; ++i) {
     ScreenWrite(screen, moves + std::string(static_cast<size_t>(i % 97), 'q') + "\x1f\x1f");
   }
-  EXPECT_EQ(RowOf(screen.cells, kLines), line25);
+  EXPECT_EQ(screen.cells.Line(kLines), line25);
   EXPECT_EQ(screen.dirtyLines & (1u << (kLines - 1)), 0u);
   EXPECT_LE(screen.line, kWindowLines);
 }
@@ -334,7 +341,7 @@ TEST(ChangeTracking, WritesMarkTheirLines) {
   ScreenWrite(screen, "abc");
   EXPECT_EQ(screen.dirtyLines, 0b1100u);
   EXPECT_EQ(screen.scrolls, 0);
-  EXPECT_FALSE(screen.cleared);
+  EXPECT_FALSE(ClearsTheScreen(UpdateOf(screen, false)));
   ScreenWrite(screen, "\x1e\x1e\x1f");  // moves alone change no cell
   EXPECT_EQ(screen.dirtyLines, 0b1100u);
 }
@@ -348,7 +355,8 @@ TEST(ChangeTracking, ScrollsMoveTheDirtyLinesUp) {
   ScreenWrite(screen, "\n\nc");
   EXPECT_EQ(screen.scrolls, 2);
   EXPECT_EQ(screen.dirtyLines, (1u << 2) | (1u << 23));
-  EXPECT_EQ(screen.blankedLines, (1u << 22) | (1u << 23));  // each scroll brings in a blank line
+  // Each scroll brings in a blank line: the two last lines, one of them written since.
+  EXPECT_EQ(platform::LinesBroughtIn(screen.scrolls), (1u << 22) | (1u << 23));
 }
 
 TEST(ChangeTracking, WritesMarkTheColumnsTheyWrote) {
@@ -374,7 +382,7 @@ TEST(ChangeTracking, ScrollsMoveTheSpansWithTheirLines) {
   EXPECT_EQ(screen.dirtySpans[23], Span{});
   ClearChanges(screen);
   for (const Span& span : screen.dirtySpans) EXPECT_EQ(span, Span{});
-  EXPECT_EQ(screen.blankedLines, 0u);
+  EXPECT_EQ(screen.scrolls, 0);
 }
 
 TEST(ChangeTracking, BlankLinesInTwoColoursAreDrawnWhole) {
@@ -383,7 +391,7 @@ TEST(ChangeTracking, BlankLinesInTwoColoursAreDrawnWhole) {
   ASSERT_TRUE(ScreenSetColours(screen, 7, 4));
   ScreenWrite(screen, "\n\nab");
   // The line of the first blank is marked whole; the two of the second stay blank lines.
-  EXPECT_EQ(screen.blankedLines, (1u << 22) | (1u << 23));
+  EXPECT_EQ(screen.scrolls, 3);
   EXPECT_EQ(screen.scrollBlank, (Cell{' ', 7, 4, false, true}));
   EXPECT_EQ(screen.dirtyLines, (1u << 21) | (1u << 23));
   EXPECT_EQ(screen.dirtySpans[21], (Span{1, kColumns}));
@@ -413,7 +421,7 @@ void ExpectSameOutcome(const Screen& actual, const Screen& expected) {
   EXPECT_EQ(actual.column, expected.column);
   EXPECT_EQ(actual.scrollPending, expected.scrollPending);
   EXPECT_EQ(actual.scrolls, expected.scrolls);
-  EXPECT_EQ(actual.blankedLines, expected.blankedLines);
+  EXPECT_EQ(actual.scrollBlank, expected.scrollBlank);
 }
 
 // Writing a text at once must leave the screen as writing its bytes one by one does.
@@ -486,19 +494,20 @@ TEST(ChangeTracking, ClearMarksEverythingAndForgetsScrolls) {
   Screen screen = ScreenAt(24, 1);
   ScreenWrite(screen, "\n\n\n");
   ScreenClear(screen);
-  EXPECT_TRUE(screen.cleared);
+  EXPECT_TRUE(ClearsTheScreen(UpdateOf(screen, false)));
   EXPECT_EQ(screen.scrolls, 0);
   EXPECT_EQ(screen.dirtyLines, (1u << kLines) - 1);
+  for (const Span& span : screen.dirtySpans) EXPECT_EQ(span, (Span{1, kColumns}));
   ScreenWrite(screen, std::string(24, '\n'));
   EXPECT_EQ(screen.scrolls, 1);
   // Line 25 keeps its mark; the scroll brings line 24 in as a blank line.
   EXPECT_EQ(screen.dirtyLines, ((1u << kLines) - 1) & ~(1u << 23));
-  EXPECT_EQ(screen.blankedLines, 1u << 23);
+  EXPECT_TRUE(ClearsTheScreen(UpdateOf(screen, false)));
   screen.bells = 2;
   ClearChanges(screen);
   EXPECT_EQ(screen.dirtyLines, 0u);
   EXPECT_EQ(screen.scrolls, 0);
-  EXPECT_FALSE(screen.cleared);
+  EXPECT_FALSE(ClearsTheScreen(UpdateOf(screen, false)));
   EXPECT_EQ(screen.bells, 2);  // the caller sounds and counts them down
 }
 

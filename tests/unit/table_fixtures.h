@@ -16,7 +16,7 @@
 #include "console/output.h"
 #include "table/table.h"
 #include "tests/console_fixture.h"
-#include "tests/fake_terminal.h"
+#include "tests/fake_console.h"
 #include "tests/screen_text.h"
 
 /// The odd primes up to the limit, by a plain sieve of Eratosthenes over all numbers.
@@ -60,7 +60,7 @@ inline std::string FullTablePath() {
 
 /// The screen row that holds the fatal report, without trailing blanks; empty when none.
 inline std::string ReportRow() {
-  for (int line = 1; line <= kLines; ++line) {
+  for (int line = 1; line <= platform::kLines; ++line) {
     std::string row = ScreenLineTrimmed(line);
     if (row.rfind("Error", 0) == 0) return row;
   }

@@ -28,8 +28,8 @@ struct Harness {
   explicit Harness(int codePage = 437, bool utf8 = true)
       : emulator(utf8), charset(PageItself(CodePageFor(codePage))) {
     renderer.codePage = &CodePageFor(codePage);
-    renderer.utf8 = utf8;
-    renderer.charset = &charset;
+    renderer.terminal.utf8 = utf8;
+    renderer.terminal.charset = &charset;
   }
 
   void Render(bool showCursor = false) {

@@ -1,12 +1,12 @@
 // Keys in the page against the same keys in the native program: line editing, rejected
-// answers, the page prompt; then the break key, which ends the program and leaves the
-// screen as it was.
+// answers, the page prompt, key presses handed over at once; then the break key, which
+// ends the program and leaves the screen as it was.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import * as hooks from 'node:test';
 
 import { TEST_TIME, native, runSteps, screenLines, settle, shownAsNative,
-  startProgram, suiteResources, type, waitForState } from './harness.mjs';
+  startProgram, suiteResources, type, waitForScreen, waitForState } from './harness.mjs';
 
 // Each runs in the native program and in the page, and the screens must be the same.
 const SCENARIOS = [
@@ -22,7 +22,7 @@ const SCENARIOS = [
   ['wrong keys at the menu are not echoed', ['x', '9', 'key:Up', '2', '13\r']],
 ];
 
-describe('keys', { timeout: TEST_TIME * (SCENARIOS.length + 4), concurrency: 4 }, () => {
+describe('keys', { timeout: TEST_TIME * (SCENARIOS.length + 6), concurrency: 4 }, () => {
   const resources = suiteResources(hooks);
 
   for (const [name, steps] of SCENARIOS) {
@@ -34,6 +34,36 @@ describe('keys', { timeout: TEST_TIME * (SCENARIOS.length + 4), concurrency: 4 }
         assert.deepEqual(shownAsNative(screen), { lines: expected.lines,
           cursor: { line: expected.cursor.line, column: expected.cursor.column } });
         assert.equal(await page.evaluate(() => document.body.dataset.state), 'running');
+      } finally {
+        await page.closeAll();
+      }
+    });
+  }
+
+  // The page hands over each key press as one piece: an Esc is the Esc key however soon
+  // the next key follows it, as in the native program when the keys are typed apart, and
+  // Alt with a key, one piece, is still the Alt key.
+  const pieces = [
+    ['Esc and a digit handed over at once are Esc and the digit',
+      ['1', '555'], ['\x1b', '0'], ['key:Escape', '0']],
+    ['Alt and a digit in one piece are the Alt key', ['1', '12'], ['\x1b5', '3'],
+      ['key:M-5', '3']],
+  ];
+  for (const [name, before, handedOver, nativeSteps] of pieces) {
+    test(name, { timeout: TEST_TIME }, async () => {
+      const [expected, page] = await Promise.all([
+        native('screen', 'primeseek', ...before, ...nativeSteps),
+        startProgram(resources.browser, resources.server)]);
+      try {
+        await runSteps(page, before, expected);
+        // In one task, 0 ms apart: the program takes neither before both are there.
+        await page.evaluate((texts) => texts.forEach((text) => window.program.typed(text)),
+          handedOver);
+        await waitForScreen(page, (_, lines) => lines.every((line, i) => line === expected.lines[i]),
+          'the screen that the native program shows');
+        const screen = await settle(page);
+        assert.deepEqual(shownAsNative(screen), { lines: expected.lines,
+          cursor: { line: expected.cursor.line, column: expected.cursor.column } });
       } finally {
         await page.closeAll();
       }

@@ -3,6 +3,7 @@
 // back as it was found. The tmux test reads the verdict from the pane.
 #include <windows.h>
 
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -23,7 +24,7 @@ void Say(const std::string& text) {
 
 // Writes the text on the line from column 1 into the cells, blinking or not.
 void Put(platform::Rows& rows, int line, const std::string& text, bool blink) {
-  platform::Row& row = platform::RowOf(rows, line);
+  platform::Row& row = rows.Line(line);
   for (size_t i = 0; i < text.size(); ++i) {
     row[i] = platform::Cell{static_cast<uint8_t>(text[i]), 7, 0, blink, false};
   }
@@ -69,9 +70,12 @@ int main() {
   Put(rows, 1, "lit plain", false);
   Put(rows, 1, "lit", true);
   Put(rows, 4, (rawMode & ENABLE_PROCESSED_INPUT) ? "cooked" : "raw", false);
-  platform::ScreenUpdate update;
+  static std::array<platform::Span, platform::kLines> everyColumn;
+  everyColumn.fill(platform::Span{1, platform::kColumns});
+  platform::ScreenUpdate update;  // a clear: every line changed
   update.rows = &rows;
-  update.cleared = true;
+  update.changedLines = (1u << platform::kLines) - 1;
+  update.changedSpans = everyColumn.data();
   update.cursorLine = 3;
   update.cursorColumn = 7;
   update.cursorShown = true;

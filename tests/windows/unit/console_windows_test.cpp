@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -104,9 +105,12 @@ TEST(WindowSize, TheScreenNeedsEightyColumnsAndTwentyFiveLines) {
 TEST(ConsoleWindows, WithoutAConsoleStartRefusesAndDrawsNothing) {
   EXPECT_EQ(platform::Start(CodePageFor(437)), "standard input and output must be a console");
   platform::Rows rows;
-  platform::ScreenUpdate update;
+  std::array<platform::Span, platform::kLines> everyColumn;
+  everyColumn.fill(platform::Span{1, platform::kColumns});
+  platform::ScreenUpdate update;  // a clear: every line changed
   update.rows = &rows;
-  update.cleared = true;
+  update.changedLines = (1u << platform::kLines) - 1;
+  update.changedSpans = everyColumn.data();
   platform::Draw(update);
   platform::Restore(1, 1);
 }
