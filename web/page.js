@@ -12,9 +12,12 @@ const kPrograms = {
 const kColumns = 80;
 const kRows = 25;
 const kLargestFontPx = 28;
-const kRoomToGrow = 1.03;  // a font that fits stays unless 3 % more would fit too
-const kFontFamily =
-    '"DejaVu Sans Mono", "Noto Sans Mono", Menlo, Consolas, "Liberation Mono", monospace';
+const kSmallestFontPx = 4;
+const kFontStep = 0.1;
+// The page's own face of the system's monospaced font (page.css), else the font itself.
+const kScreenFont = '"primeseek screen"';
+const kFontFamily = kScreenFont +
+    ', "DejaVu Sans Mono", "Noto Sans Mono", Menlo, Consolas, "Liberation Mono", monospace';
 const kBreak = '\x1c';  // Ctrl-\ reaches the widget as this byte: the break key
 // The 16 colours of the PC's text screen, in the order of the terminal's colour numbers.
 // Dark grey, the highlight's band, is darker than the PC's, so that the light grey text
@@ -100,18 +103,34 @@ function makeTerminal(Terminal) {
   return term;
 }
 
-// The largest font that shows all 80 columns and 25 rows in the window, measured on the
-// widget itself. A screen that fits keeps its font unless it could grow by a step.
+function screenFits(term) {
+  const shown = term.element.querySelector('.xterm-screen').getBoundingClientRect();
+  const space = spaceForScreen();
+  return shown.width <= space.width + 0.01 && shown.height <= space.height + 0.01;
+}
+
+// Sizes in tenths of a pixel, so that a step up and down comes back to the same size.
+function setFontSize(term, size) {
+  term.options.fontSize = Math.round(size * 10) / 10;
+}
+
+// The largest font, to a tenth of a pixel, that shows all 80 columns and 25 rows in their
+// space: first as the widget's measures scale, then step by step on the widget itself,
+// which rounds its cells to whole pixels.
 function fitFont(term) {
-  const screen = term.element.querySelector('.xterm-screen');
-  for (let pass = 0; pass < 3; ++pass) {
-    const shown = screen.getBoundingClientRect();
-    const space = spaceForScreen();
-    const scale = Math.min(space.width / shown.width, space.height / shown.height);
-    if (scale >= 1 && scale < kRoomToGrow) return;
-    const size = largestFontFor(scale, term.options.fontSize);
-    if (size === term.options.fontSize || size <= 1) return;
-    term.options.fontSize = size;
+  const shown = term.element.querySelector('.xterm-screen').getBoundingClientRect();
+  const space = spaceForScreen();
+  const scale = Math.min(space.width / shown.width, space.height / shown.height);
+  setFontSize(term, Math.max(kSmallestFontPx, largestFontFor(scale, term.options.fontSize)));
+  while (!screenFits(term) && term.options.fontSize > kSmallestFontPx) {
+    setFontSize(term, term.options.fontSize - kFontStep);
+  }
+  while (term.options.fontSize < kLargestFontPx) {
+    const fitting = term.options.fontSize;
+    setFontSize(term, fitting + kFontStep);
+    if (screenFits(term)) continue;
+    setFontSize(term, fitting);
+    return;
   }
 }
 
@@ -305,6 +324,9 @@ async function start() {
     document.body.classList.add('touch');
   }
   const {Terminal} = await import(await moduleAddress('xterm.mjs'));
+  // The widget measures the font once it is there; a system without any of the faces
+  // gets the font list's next.
+  await document.fonts.load('16px ' + kScreenFont);
   const term = makeTerminal(Terminal);
   window.term = term;
   fitFont(term);
