@@ -60,8 +60,9 @@ function(add_web_generated output script)
     VERBATIM)
 endfunction()
 
-# The site folder as a zip, for any static host and any folder of it.
-function(add_web_zip files)
+# The site folder as a zip, for any static host and any folder of it: the files, once
+# those that the build knows as its outputs are made.
+function(add_web_zip files made)
   set(name primeseek-${PROJECT_VERSION}-web)
   set(staging ${CMAKE_BINARY_DIR}/zip)
   set(zip ${CMAKE_BINARY_DIR}/${name}.zip)
@@ -70,7 +71,7 @@ function(add_web_zip files)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${staging}/${name}
     COMMAND ${CMAKE_COMMAND} -E copy ${files} ${staging}/${name}
     COMMAND ${CMAKE_COMMAND} -E chdir ${staging} ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip ${name}
-    DEPENDS ${files}
+    DEPENDS ${made}
     COMMENT "Packing the site as ${name}.zip")
   add_custom_target(site_zip ALL DEPENDS ${zip})
 endfunction()
@@ -79,31 +80,28 @@ endfunction()
 # same page as one file that runs without a server; and the whole as a zip.
 function(add_web_site)
   set(site ${PRIMESEEK_SITE})
-  set(table ${site}/PR.999)
-  add_web_table(${table})
-  set(files ${table})
+  add_web_table(${site}/PR.999)
+  # made: the outputs of the build's rules; a program's .wasm comes along with its .js.
+  set(made ${site}/PR.999)
   foreach(source web/index.html web/page.js web/page.css web/manifest.json
       web/node_modules/@xterm/xterm/lib/xterm.mjs web/node_modules/@xterm/xterm/css/xterm.css)
     get_filename_component(name ${source} NAME)
     add_custom_command(OUTPUT ${site}/${name}
       COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/${source} ${site}/${name}
       DEPENDS ${CMAKE_SOURCE_DIR}/${source})
-    list(APPEND files ${site}/${name})
+    list(APPEND made ${site}/${name})
   endforeach()
-  foreach(program primeseek primeseek737)
-    list(APPEND files ${site}/${program}.js ${site}/${program}.wasm)
-  endforeach()
-
   add_web_generated(${site}/screens.html screens_page.mjs
     ARGS ${CMAKE_SOURCE_DIR}/README.md ${site}/screens.html
     DEPENDS ${CMAKE_SOURCE_DIR}/README.md)
   set(icons icon-180.png icon-192.png icon-512.png icon-maskable-512.png)
-  list(TRANSFORM icons PREPEND ${site}/ OUTPUT_VARIABLE iconFiles)
-  add_web_generated("${iconFiles}" icons.mjs ARGS ${site})
-  list(APPEND files ${site}/screens.html ${iconFiles})
+  list(TRANSFORM icons PREPEND ${site}/)
+  add_web_generated("${icons}" icons.mjs ARGS ${site})
+  list(APPEND made ${site}/screens.html ${icons} ${site}/primeseek.js ${site}/primeseek737.js)
+  set(files ${made} ${site}/primeseek.wasm ${site}/primeseek737.wasm)
 
   # The worker's copy holds every file but itself and the single file, which the site
-  # offers only to download.
+  # offers to download.
   set(names)
   foreach(file ${files})
     get_filename_component(name ${file} NAME)
@@ -111,13 +109,15 @@ function(add_web_site)
   endforeach()
   add_web_generated(${site}/service-worker.js service_worker.mjs
     ARGS ${CMAKE_SOURCE_DIR}/web/service-worker.js ${site} ${site}/service-worker.js ${names}
-    DEPENDS ${CMAKE_SOURCE_DIR}/web/service-worker.js ${files} primeseek primeseek737)
+    DEPENDS ${CMAKE_SOURCE_DIR}/web/service-worker.js ${made} primeseek primeseek737)
   add_web_generated(${site}/primeseek.html single_file.mjs
     ARGS ${site} ${site}/primeseek.html
-    DEPENDS ${files} primeseek primeseek737)
+    DEPENDS ${made} primeseek primeseek737)
+  list(APPEND files ${site}/service-worker.js ${site}/primeseek.html)
+  list(APPEND made ${site}/service-worker.js ${site}/primeseek.html)
 
-  set(all ${files} ${site}/service-worker.js ${site}/primeseek.html)
-  add_custom_target(site ALL DEPENDS ${all})
-  add_web_zip("${all}")
+  add_custom_target(site ALL DEPENDS ${made})
+  add_dependencies(site primeseek primeseek737)
+  add_web_zip("${files}" "${made}")
   add_dependencies(site_zip site)
 endfunction()
