@@ -16,8 +16,9 @@ const pagesFromCopy = new Set();
 
 self.addEventListener('install', (event) => {
   // Each file checked with the server, so that the copy is this version's, never a stale
-  // one from the browser's cache.
-  const requests = kSite.files.map((name) => new Request(new URL(name, kScope), {cache: 'no-cache'}));
+  // one from the browser's cache; after what the page itself asks for.
+  const requests = kSite.files.map((name) =>
+    new Request(new URL(name, kScope), {cache: 'no-cache', priority: 'low'}));
   event.waitUntil(caches.open(kCacheName)
       .then((cache) => cache.addAll(requests))
       .then(() => self.skipWaiting()));
@@ -43,7 +44,12 @@ self.addEventListener('fetch', (event) => {
 // The site's file that the address names, or null: a folder stands for its index.html.
 function siteFile(url) {
   if (url.origin !== kScope.origin || !url.pathname.startsWith(kScope.pathname)) return null;
-  const name = decodeURIComponent(url.pathname.slice(kScope.pathname.length)) || 'index.html';
+  let name;
+  try {
+    name = decodeURIComponent(url.pathname.slice(kScope.pathname.length)) || 'index.html';
+  } catch {
+    return null;  // no file of the site has a name that does not decode
+  }
   return kSite.files.includes(name) ? name : null;
 }
 
