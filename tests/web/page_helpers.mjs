@@ -18,7 +18,7 @@ export const SIDEWAYS = { width: 844, height: 390, deviceScaleFactor: 2, isMobil
 export const UPRIGHT = { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 
 /// A temporary folder, removed by the returned function.
-export function temporaryFolder() {
+function temporaryFolder() {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'primeseek-page-'));
   return { folder, remove: () => fs.rmSync(folder, { recursive: true, force: true }) };
 }
@@ -108,5 +108,3 @@ export function focused(page) {
     return element.id || `${element.tagName.toLowerCase()}.${element.className}`;
   });
 }
-
-export const WAIT = { timeout: DEADLINE };
