@@ -17,13 +17,13 @@ set(PRIMESEEK_WEB_SLEEPS web_wait_input web_end web_table_open web_table_read
 list(JOIN PRIMESEEK_WEB_SLEEPS "," sleeps)
 set(PRIMESEEK_WEB_LIBRARIES console_web tone_web table_file_web)
 
-# A program as the page loads it: program.js, a factory named createProgram, and
-# program.wasm, both in the site folder.
+# A program as the page loads it: program.js, an ES module whose default export is the
+# factory, and program.wasm, both in the site folder.
 function(add_web_program program)
   set_target_properties(${program} PROPERTIES SUFFIX ".js"
     RUNTIME_OUTPUT_DIRECTORY ${PRIMESEEK_SITE})
   set(options -sASYNCIFY -sASYNCIFY_IMPORTS=[${sleeps}] -sASYNCIFY_STACK_SIZE=65536
-    -sMODULARIZE -sEXPORT_NAME=createProgram -sENVIRONMENT=web -sFILESYSTEM=0)
+    -sMODULARIZE -sEXPORT_ES6 -sEXPORT_NAME=createProgram -sENVIRONMENT=web -sFILESYSTEM=0)
   foreach(library ${PRIMESEEK_WEB_LIBRARIES})
     set(file ${CMAKE_SOURCE_DIR}/platform/web/${library}.js)
     list(APPEND options "SHELL:--js-library ${file}")
@@ -49,18 +49,75 @@ function(add_web_table table)
     COMMENT "Generating the full prime table with the host's primetable")
 endfunction()
 
-# The page, the terminal widget and the table beside the programs.
+# The site's files that are made from others by the scripts in web/tools, run on node.
+find_program(PRIMESEEK_NODE NAMES node nodejs REQUIRED)
+
+function(add_web_generated output script)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "ARGS;DEPENDS")
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${PRIMESEEK_NODE} ${CMAKE_SOURCE_DIR}/web/tools/${script} ${arg_ARGS}
+    DEPENDS ${CMAKE_SOURCE_DIR}/web/tools/${script} ${arg_DEPENDS}
+    VERBATIM)
+endfunction()
+
+# The site folder as a zip, for any static host and any folder of it: the files, once
+# those that the build knows as its outputs are made.
+function(add_web_zip files made)
+  set(name primeseek-${PROJECT_VERSION}-web)
+  set(staging ${CMAKE_BINARY_DIR}/zip)
+  set(zip ${CMAKE_BINARY_DIR}/${name}.zip)
+  add_custom_command(OUTPUT ${zip}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${staging}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${staging}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${files} ${staging}/${name}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${staging} ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip ${name}
+    DEPENDS ${made}
+    COMMENT "Packing the site as ${name}.zip")
+  add_custom_target(site_zip ALL DEPENDS ${zip})
+endfunction()
+
+# The page, the terminal widget, the table and the offline copy beside the programs; the
+# same page as one file that runs without a server; and the whole as a zip.
 function(add_web_site)
-  set(table ${PRIMESEEK_SITE}/PR.999)
-  add_web_table(${table})
-  set(copies)
-  foreach(source web/index.html web/page.js web/page.css
+  set(site ${PRIMESEEK_SITE})
+  add_web_table(${site}/PR.999)
+  # made: the outputs of the build's rules; a program's .wasm comes along with its .js.
+  set(made ${site}/PR.999)
+  foreach(source web/index.html web/page.js web/page.css web/manifest.json
       web/node_modules/@xterm/xterm/lib/xterm.mjs web/node_modules/@xterm/xterm/css/xterm.css)
     get_filename_component(name ${source} NAME)
-    add_custom_command(OUTPUT ${PRIMESEEK_SITE}/${name}
-      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/${source} ${PRIMESEEK_SITE}/${name}
+    add_custom_command(OUTPUT ${site}/${name}
+      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/${source} ${site}/${name}
       DEPENDS ${CMAKE_SOURCE_DIR}/${source})
-    list(APPEND copies ${PRIMESEEK_SITE}/${name})
+    list(APPEND made ${site}/${name})
   endforeach()
-  add_custom_target(site ALL DEPENDS ${table} ${copies} primeseek primeseek737)
+  add_web_generated(${site}/screens.html screens_page.mjs
+    ARGS ${CMAKE_SOURCE_DIR}/README.md ${site}/screens.html
+    DEPENDS ${CMAKE_SOURCE_DIR}/README.md)
+  set(icons icon-180.png icon-192.png icon-512.png icon-maskable-512.png)
+  list(TRANSFORM icons PREPEND ${site}/)
+  add_web_generated("${icons}" icons.mjs ARGS ${site})
+  list(APPEND made ${site}/screens.html ${icons} ${site}/primeseek.js ${site}/primeseek737.js)
+  set(files ${made} ${site}/primeseek.wasm ${site}/primeseek737.wasm)
+
+  # The worker's copy holds every file but itself and the single file, which the site
+  # offers to download.
+  set(names)
+  foreach(file ${files})
+    get_filename_component(name ${file} NAME)
+    list(APPEND names ${name})
+  endforeach()
+  add_web_generated(${site}/service-worker.js service_worker.mjs
+    ARGS ${CMAKE_SOURCE_DIR}/web/service-worker.js ${site} ${site}/service-worker.js ${names}
+    DEPENDS ${CMAKE_SOURCE_DIR}/web/service-worker.js ${made} primeseek primeseek737)
+  add_web_generated(${site}/primeseek.html single_file.mjs
+    ARGS ${site} ${site}/primeseek.html
+    DEPENDS ${made} primeseek primeseek737)
+  list(APPEND files ${site}/service-worker.js ${site}/primeseek.html)
+  list(APPEND made ${site}/service-worker.js ${site}/primeseek.html)
+
+  add_custom_target(site ALL DEPENDS ${made})
+  add_dependencies(site primeseek primeseek737)
+  add_web_zip("${files}" "${made}")
+  add_dependencies(site_zip site)
 endfunction()
