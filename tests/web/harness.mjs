@@ -231,9 +231,9 @@ export function waitForLine(page, number, text) {
     `line ${number} to read ${JSON.stringify(text)}`);
 }
 
-export function waitForState(page, state) {
+export function waitForState(page, state, deadline = DEADLINE) {
   return page.waitForFunction((wanted) => document.body?.dataset.state === wanted,
-    { timeout: DEADLINE }, state).catch(async (error) => {
+    { timeout: deadline }, state).catch(async (error) => {
     const now = await page.evaluate(() => document.body?.dataset.state);
     throw new Error(`the page's state is ${now}, not ${state}: ${error.message}`);
   });
