@@ -7,8 +7,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 
-import { DEADLINE, SITE, TEST_TIME, launchBrowser, native, openPage, runSteps, screenLines, serve,
-  settle, shownAsNative, siteFile, startProgram, waitForScreen, waitForState }
+import { DEADLINE, SITE, TEST_TIME, engineTest, launchBrowser, native, openPage, runSteps,
+  screenLines, serve, settle, shownAsNative, siteFile, startProgram, waitForScreen, waitForState }
   from './harness.mjs';
 
 const MENU_BUDGET = 16 * 1024;  // bytes of the table before the menu, at most
@@ -27,6 +27,18 @@ function siteWithoutTable() {
   fs.cpSync(SITE, folder, { recursive: true, dereference: true,
     filter: (source) => path.basename(source) !== 'PR.999' });
   return folder;
+}
+
+// Runs in the page before its scripts: the module object that the page makes gets the
+// table's bytes, fetched under another name, as a Promise.
+function handTableBytes(name) {
+  Object.defineProperty(window, 'program', {
+    configurable: true,
+    set(program) {
+      program.tableBytes = fetch(name).then((r) => r.arrayBuffer()).then((b) => new Uint8Array(b));
+      Object.defineProperty(window, 'program', { value: program, writable: true });
+    },
+  });
 }
 
 async function withBrowser(serverOptions, body) {
@@ -101,6 +113,28 @@ describe('the table', { timeout: TEST_TIME * 5, concurrency: 3 }, () => {
       }
     });
   });
+
+  engineTest('handed over by the page (Module.tableBytes) is read with no request',
+    { timeout: TEST_TIME, needs: ['init-script'] }, async () => {
+      const folder = siteWithoutTable();
+      fs.copyFileSync(siteFile('PR.999'), path.join(folder, 'bytes.bin'));
+      try {
+        await withBrowser({ folder }, async (browser, server) => {
+          const [expected, page] = await Promise.all([native('screen', 'primeseek', ...LISTING),
+            startProgram(browser, server,
+              { prepare: (p) => p.evaluateOnNewDocument(handTableBytes, 'bytes.bin') })]);
+          try {
+            const screen = await runSteps(page, LISTING, expected);
+            assert.deepEqual(shownAsNative(screen).lines, expected.lines);
+            assert.deepEqual(tableRequests(server.served), []);
+          } finally {
+            await page.closeAll();
+          }
+        });
+      } finally {
+        fs.rmSync(folder, { recursive: true, force: true });
+      }
+    });
 
   test('missing gets the program\'s own report, as natively in a folder without it',
     { timeout: TEST_TIME }, async () => {
