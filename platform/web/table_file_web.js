@@ -3,9 +3,12 @@
 //
 // Over HTTP the file is read in blocks of kBlockBytes, each kept once it has come. The open
 // asks for the last block (a suffix range, which gives the length too), since the program
-// reads the last record first: so the blocks are counted back from the end of the file; a later read brings in the blocks that it lacks with
-// one request, and the rest of the table follows in the background once the menu is drawn.
-// A read whose bytes are all held copies them at once, without a sleep.
+// reads the last record first: so the blocks are counted back from the end of the file.
+// A later read brings in what it lacks with one request; the program's searches bisect the
+// table, so a read that the reads before it bound closely brings in the whole stretch
+// between them, where the rest of its search lies. Once the menu is drawn, the blocks where
+// every search begins come first, then the rest of the table in a few large requests. A
+// read whose bytes are all held copies them at once, without a sleep.
 //
 // An answer is taken only when it holds exactly the bytes asked for: a 206 whose
 // Content-Range names that range and the length seen at the open, with a body of that
@@ -18,7 +21,9 @@
 mergeInto(LibraryManager.library, {
   $WebTable: {
     kBlockBytes: 4096,
-    kBackgroundBytes: 512 * 1024,  // the most that one background request asks for
+    kBackgroundBytes: 256 * 1024,  // the most that one background request asks for
+    kSpanBytes: 128 * 1024,        // the longest stretch that a read brings in for a search
+    kBisections: 3,                // how many times the table is halved for the first blocks
     kTimeoutMs: 15000,             // the longest wait for an answer, or its next part
     // The failures, as table_file_web.cpp knows them; a refusal is the HTTP status.
     kUnreachable: 1,  // no answer, or none in time
@@ -26,6 +31,7 @@ mergeInto(LibraryManager.library, {
     kBroken: 3,       // the break key, pressed while the read waited
     files: [],        // by handle
     waits: [],        // the reads that wait, each stopped by the break key
+    whenReadsDone: [],
     breakPressed: false,
 
     // A failure as the requests throw it; `again`: whether one more try may mend it.
@@ -234,7 +240,8 @@ mergeInto(LibraryManager.library, {
             if (answer.body.length !== range.last - range.first + 1) throw WebTable.wrong();
             const file = Object.assign({url: url, length: range.length, whole: null,
                                         blocks: new Map(), changed: false,
-                                        shift: (size - range.length % size) % size},
+                                        shift: (size - range.length % size) % size,
+                                        reads: [], fetching: new Map()},
                                        WebTable.validators(response));
             WebTable.keep(file, range.first, answer.body);
             return file;
@@ -303,6 +310,78 @@ mergeInto(LibraryManager.library, {
       });
     },
 
+    // fetchBlocks, where a read that needs one of the blocks meanwhile waits for this
+    // request instead of making its own; it learns the request's failure, if any.
+    fetchShared: function(file, first, last, until) {
+      const fetched = WebTable.fetchBlocks(file, first, last, until);
+      const settled = fetched.then(function() { return null; }, function(error) { return error; });
+      for (let block = first; block <= last; ++block) file.fetching.set(block, settled);
+      settled.then(function() {
+        for (let block = first; block <= last; ++block) {
+          if (file.fetching.get(block) === settled) file.fetching.delete(block);
+        }
+      });
+      return fetched;
+    },
+
+    // Where offset stands among the offsets read so far, in order.
+    readsBefore: function(file, offset) {
+      let low = 0;
+      let high = file.reads.length;
+      while (low < high) {
+        const middle = (low + high) >> 1;
+        if (file.reads[middle] < offset) low = middle + 1;
+        else high = middle;
+      }
+      return low;
+    },
+
+    noteRead: function(file, offset) {
+      const at = WebTable.readsBefore(file, offset);
+      if (file.reads[at] !== offset) file.reads.splice(at, 0, offset);
+    },
+
+    // What a read that misses brings in: its own bytes, or all between the nearest reads
+    // on either side, where those are close: the rest of a search lies there.
+    stretch: function(file, offset, end) {
+      const at = WebTable.readsBefore(file, offset);
+      const below = at > 0 ? file.reads[at - 1] : 0;
+      const above = at < file.reads.length && file.reads[at] > offset ? file.reads[at]
+                                                                      : file.length;
+      if (above - below > WebTable.kSpanBytes) return {from: offset, to: end};
+      return {from: Math.min(below, offset), to: Math.max(above, end)};
+    },
+
+    // The requests under way for the blocks that the read of offset to end lacks.
+    underWay: function(file, offset, end) {
+      const wanted = WebTable.missing(file, offset, end);
+      const requests = new Set();
+      for (let block = wanted.first; block <= wanted.last; ++block) {
+        if (file.fetching.has(block)) requests.add(file.fetching.get(block));
+      }
+      return [...requests];
+    },
+
+    // Brings in what the read of offset to end lacks: once the requests under way for its
+    // blocks are over, what is still missing of its stretch (taken before the read was
+    // noted), with one request.
+    bringIn: async function(file, offset, end, stretch, until) {
+      const waiting = WebTable.underWay(file, offset, end);
+      if (waiting.length > 0) {
+        const failures = await new Promise(function(resolve, reject) {
+          until(reject);
+          Promise.all(waiting).then(resolve);
+        });
+        if (WebTable.missing(file, offset, end) === null) return;
+        // A server that left it unanswered, or a file that has changed, fails the read too.
+        for (const failure of failures) {
+          if (failure && failure.failure !== undefined && !failure.again) throw failure;
+        }
+      }
+      const wanted = WebTable.missing(file, stretch.from, stretch.to);
+      await WebTable.fetchShared(file, wanted.first, wanted.last, until);
+    },
+
     // The blocks of bytes offset to end that are not held: from the first to the last of
     // them, or null when every one is held.
     missing: function(file, offset, end) {
@@ -345,7 +424,16 @@ mergeInto(LibraryManager.library, {
         });
       } finally {
         WebTable.waits.splice(WebTable.waits.indexOf(stop), 1);
+        if (WebTable.waits.length === 0) {
+          WebTable.whenReadsDone.forEach(function(done) { done(); });
+          WebTable.whenReadsDone = [];
+        }
       }
+    },
+
+    // Resolves once no read of the program's waits.
+    readsDone: function() {
+      return new Promise(function(resolve) { WebTable.whenReadsDone.push(resolve); });
     },
 
     failureCode: function(error) {
@@ -364,15 +452,51 @@ mergeInto(LibraryManager.library, {
       });
     },
 
-    fetchRest: async function(file) {
-      const run = WebTable.kBackgroundBytes / WebTable.kBlockBytes;
+    // The blocks at the table's first bisection points, each with its neighbour where the
+    // point is near a block's edge: a search's first reads lie within a record or so of them.
+    bisectionBlocks: function(file) {
+      const near = WebTable.kBlockBytes / 8;
+      const parts = 1 << WebTable.kBisections;
+      const runs = [];
+      for (let part = 1; part < parts; ++part) {
+        const point = Math.floor(file.length * part / parts);
+        const wanted = WebTable.missing(file, Math.max(0, point - near),
+                                        Math.min(file.length, point + near));
+        if (wanted !== null) runs.push(wanted);
+      }
+      return runs;
+    },
+
+    // The next run of blocks from block on that are neither held nor asked for, of at most
+    // kBackgroundBytes; null when there is none.
+    nextRun: function(file, block) {
       const blocks = WebTable.blockOf(file, file.length - 1) + 1;
-      for (let first = 0; first < blocks; first += run) {
+      const lacking = function(b) { return !file.blocks.has(b) && !file.fetching.has(b); };
+      let first = block;
+      while (first < blocks && !lacking(first)) ++first;
+      if (first === blocks) return null;
+      let last = first;
+      const most = first + WebTable.kBackgroundBytes / WebTable.kBlockBytes - 1;
+      while (last < most && last + 1 < blocks && lacking(last + 1)) ++last;
+      return {first: first, last: last};
+    },
+
+    fetchRest: async function(file) {
+      await Promise.all(WebTable.bisectionBlocks(file).map(function(run) {
+        return WebTable.fetchShared(file, run.first, run.last).catch(function() {});
+      }));
+      for (let block = 0; ;) {
+        // The reads come first: a run waits until none is waiting. A read's answer runs the
+        // program on to its next read within the same task: the run looks again a task later.
+        do {
+          while (WebTable.waits.length > 0) await WebTable.readsDone();
+          await new Promise(function(resolve) { setTimeout(resolve); });
+        } while (WebTable.waits.length > 0);
         if (file.whole || file.closed || WebTable.breakPressed) return;
-        const last = Math.min(first + run, blocks) - 1;
-        const wanted = WebTable.missing(file, WebTable.blockStart(file, first),
-                                        WebTable.blockEnd(file, last));
-        if (wanted !== null) await WebTable.fetchBlocks(file, wanted.first, wanted.last);
+        const run = WebTable.nextRun(file, block);
+        if (run === null) return;
+        await WebTable.fetchBlocks(file, run.first, run.last);
+        block = run.last + 1;
       }
     },
   },
@@ -404,13 +528,16 @@ mergeInto(LibraryManager.library, {
   web_table_read: function(handle, offset, bytes, count) {
     const file = WebTable.files[handle];
     return Asyncify.handleSleep(function(wake) {
-      const wanted = WebTable.missing(file, offset, Math.min(offset + count, file.length));
-      if (wanted === null) {
+      const end = Math.min(offset + count, file.length);
+      const held = WebTable.missing(file, offset, end) === null;
+      const stretch = held ? null : WebTable.stretch(file, offset, end);
+      if (file.reads) WebTable.noteRead(file, offset);
+      if (held) {
         WebTable.copy(file, offset, count, bytes);
         return wake(0);
       }
       WebTable.waitFor(function(until) {
-        return WebTable.fetchBlocks(file, wanted.first, wanted.last, until);
+        return WebTable.bringIn(file, offset, end, stretch, until);
       }).then(function() {
         WebTable.copy(file, offset, count, bytes);
         wake(0);

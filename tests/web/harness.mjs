@@ -231,12 +231,18 @@ export function waitForLine(page, number, text) {
     `line ${number} to read ${JSON.stringify(text)}`);
 }
 
-export function waitForState(page, state, deadline = DEADLINE) {
-  return page.waitForFunction((wanted) => document.body?.dataset.state === wanted,
-    { timeout: deadline }, state).catch(async (error) => {
+/// Waits until the page's state (loading, running, ended, failed) is the one wanted.
+export async function waitForState(page, state, deadline = DEADLINE) {
+  const end = performance.now() + deadline;
+  for (;;) {
     const now = await page.evaluate(() => document.body?.dataset.state);
-    throw new Error(`the page's state is ${now}, not ${state}: ${error.message}`);
-  });
+    if (now === state) return;
+    if (performance.now() > end) {
+      const screen = await page.evaluate(() => Boolean(window.term)) ? await readScreen(page) : null;
+      throw new Error(`the page's state is ${now}, not ${state}${describe(page, screen)}`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
 }
 
 /// Types the text key by key, each a key press where the keyboard has it; "\r" is Enter.

@@ -202,11 +202,12 @@ describe('the table from a server that misbehaves', { timeout: TEST_TIME * 6, co
   async function list(page, server, outcome) {
     await type(page, texts.KeyIndex);
     await waitForScreen(page, (_, lines) => lines[12] === texts.IndexPrompt, 'the index prompt');
-    const waiting = server.held.length;
     await type(page, `${INDEX}\r`);
     if (outcome === 'quiet') {
-      await waitForCondition(() => server.held.length > waiting, 'a request that waits');
+      // The answer's first read waits: the screen stays as the Enter left it.
       const before = screenLines(await settle(page));
+      assert.equal(await page.evaluate(() => document.body.dataset.state), 'running');
+      assert.ok(server.held.length > 0, 'no request waits for its answer');
       await page.keyboard.down('Control');
       await page.keyboard.press('Backslash');
       await page.keyboard.up('Control');
@@ -269,11 +270,3 @@ describe('the table from a server that misbehaves', { timeout: TEST_TIME * 6, co
     });
   }
 });
-
-async function waitForCondition(condition, what) {
-  const end = performance.now() + DEADLINE;
-  while (!condition()) {
-    if (performance.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
-}
