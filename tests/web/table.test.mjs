@@ -7,7 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 
-import { DEADLINE, SITE, TEST_TIME, engineTest, launchBrowser, native, openPage, runSteps,
+import { DEADLINE, SITE, TEST_TIME, assertSameCells, engineTest, launchBrowser, native, openPage, runSteps,
   screenLines, serve, settle, shownAsNative, siteFile, startProgram, waitForScreen, waitForState }
   from './harness.mjs';
 
@@ -91,6 +91,28 @@ describe('the table', { timeout: TEST_TIME * 5, concurrency: 3 }, () => {
           const requests = tableRequests(server.served);
           assert.equal(requests.length, sent, 'an answer asked for the table once it was held');
           for (const record of requests) assert.equal(record.status, 206, JSON.stringify(record));
+        } finally {
+          await page.closeAll();
+        }
+      });
+    });
+
+  // The answers are the same when each request waits: the background and the reads meet.
+  engineTest('under a slow network (40 ms, 10 Mbit/s), lists as the native program does',
+    { timeout: TEST_TIME, needs: ['network-emulation'] }, async () => {
+      await withBrowser({}, async (browser, server) => {
+        const emulate = async (p) => {
+          const session = await p.createCDPSession();
+          await session.send('Network.enable');
+          await session.send('Network.emulateNetworkConditions', { offline: false, latency: 40,
+            downloadThroughput: 10e6 / 8, uploadThroughput: 10e6 / 8 });
+        };
+        const [expected, page] = await Promise.all([native('screen', 'primeseek', ...LISTING),
+          startProgram(browser, server, { prepare: emulate })]);
+        try {
+          const screen = await runSteps(page, LISTING, expected);
+          assertSameCells(screen, expected);
+          assert.deepEqual(shownAsNative(screen).lines, expected.lines);
         } finally {
           await page.closeAll();
         }
