@@ -30,7 +30,7 @@ function webDriverKey(key) {
   throw new Error(`no WebDriver key for ${key}`);
 }
 
-export function webkitAvailable() {
+function webkitMissing() {
   return [DRIVER, MINIBROWSER, '/usr/bin/Xvfb'].filter((file) => !fs.existsSync(file));
 }
 
@@ -51,7 +51,7 @@ function delay(ms) {
 
 /// A private X server on a display that it picks itself among the free ones (-displayfd).
 async function startXvfb(deadline) {
-  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1200x24', '-nolisten',
+  const child = startChild('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1200x24', '-nolisten',
     'tcp', '-noreset'], { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
   let errors = '';
   child.stderr.on('data', (chunk) => { errors += chunk; });
@@ -71,6 +71,18 @@ async function startXvfb(deadline) {
     });
   });
   return { display, stop: () => stopChild(child) };
+}
+
+// The X servers and drivers started here: should the tests end without closing them, they
+// end with the tests (the browsers go with their display).
+const children = new Set();
+process.on('exit', () => children.forEach((child) => child.kill('SIGKILL')));
+
+function startChild(command, args, options) {
+  const child = spawn(command, args, options);
+  children.add(child);
+  child.once('exit', () => children.delete(child));
+  return child;
 }
 
 function stopChild(child) {
@@ -118,7 +130,7 @@ async function startContext(display, deadline) {
   };
   try {
     const port = await freePort();
-    driver = spawn(DRIVER, [`--port=${port}`], { env, stdio: 'ignore' });
+    driver = startChild(DRIVER, [`--port=${port}`], { env, stdio: 'ignore' });
     const base = `http://127.0.0.1:${port}`;
     const end = performance.now() + deadline;
     for (;;) {
@@ -279,7 +291,7 @@ class WebKitPage {
 
 /// A private Xvfb, and browser contexts on it as puppeteer's browser makes them.
 export async function launchWebKit(deadline) {
-  const missing = webkitAvailable();
+  const missing = webkitMissing();
   if (missing.length) {
     throw new Error(`WebKit is needed and not installed (${missing.join(', ')}): ` +
       'apt-get install webkit2gtk-driver xvfb');
