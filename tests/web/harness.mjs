@@ -47,7 +47,8 @@ export const LACKS = {
       '(Network.emulateNetworkConditions); WebDriver BiDi has no such command',
   },
   webkit: {
-    touch: 'WebKitWebDriver emulates no touch screen and performs no touch actions',
+    touch: 'WebKitWebDriver emulates no touch screen: the page sees no touch points, and a ' +
+      'touch pointer action arrives as the mouse',
     'network-emulation': 'throttling the network is Chromium\'s DevTools protocol; ' +
       'WebKitWebDriver has no such command',
     'init-script': 'WebKitWebDriver speaks classic WebDriver only, which runs no script ' +
