@@ -8,8 +8,8 @@ import path from 'node:path';
 import { describe, test } from 'node:test';
 
 import { DEADLINE, SITE, TEST_TIME, assertSameCells, engineTest, launchBrowser, native, openPage, runSteps,
-  screenLines, serve, settle, shownAsNative, siteFile, startProgram, waitForScreen, waitForState }
-  from './harness.mjs';
+  screenLines, serve, settle, shownAsNative, siteFile, startProgram, type, waitForScreen,
+  waitForState } from './harness.mjs';
 
 const MENU_BUDGET = 16 * 1024;  // bytes of the table before the menu, at most
 
@@ -60,8 +60,8 @@ async function waitForWholeTable(server, size) {
       .sort((a, b) => a[0] - b[0]);
     let next = 0;
     for (const [start, last] of ranges) {
-      assert.equal(start, next, `the table's ranges overlap or leave a gap: ${JSON.stringify(ranges)}`);
-      next = last + 1;
+      assert.ok(start >= next, `the table's ranges overlap: ${JSON.stringify(ranges)}`);
+      if (start === next) next = last + 1;
     }
     if (next === size) return ranges;
     if (performance.now() > end) throw new Error(`${next} of ${size} bytes sent: ${JSON.stringify(ranges)}`);
@@ -96,6 +96,32 @@ describe('the table', { timeout: TEST_TIME * 5, concurrency: 3 }, () => {
         }
       });
     });
+
+  // Held blocks are read without a sleep, which would hand the widget the page in parts.
+  test('once held, an answer reaches the terminal as one write', { timeout: TEST_TIME }, async () => {
+    const tableSize = fs.statSync(siteFile('PR.999')).size;
+    await withBrowser({}, async (browser, server) => {
+      const page = await startProgram(browser, server);
+      try {
+        await waitForWholeTable(server, tableSize);
+        await runSteps(page, [page.texts.KeyIndex, '2000000']);
+        await page.evaluate(() => {
+          window.writes = [];
+          const write = window.term.write.bind(window.term);
+          window.term.write = (data, callback) => {
+            window.writes.push(data.length);
+            return write(data, callback);
+          };
+        });
+        await type(page, '\r');
+        await waitForScreen(page, (_, lines) => lines[1].trimStart().startsWith('2000000 ') &&
+          lines[23].startsWith(page.texts.ContinuePrompt.trimEnd()), 'the listing from index 2000000');
+        assert.equal((await page.evaluate(() => window.writes)).length, 1);
+      } finally {
+        await page.closeAll();
+      }
+    });
+  });
 
   // The answers are the same when each request waits: the background and the reads meet.
   engineTest('under a slow network (40 ms, 10 Mbit/s), lists as the native program does',
