@@ -75,7 +75,7 @@ async function makeTables(folder, primes) {
     shorter: tableVersion(shorter, 'shorter') };
 }
 
-// The faults, each a function of the request's number and the request itself.
+// The faults, each made from the good answer to the request.
 const half = (answer) => Math.floor(answer.body.length / 2);
 const FAULTS = {
   // A 206 for fewer bytes than asked, said honestly in its Content-Range.
