@@ -5,10 +5,15 @@
 #include "console/display.h"
 #include "console/keyboard.h"
 #include "console/numbers.h"
+#include "errors/errors.h"
 #include "platform/console_device.h"
 #include "platform/tone.h"
 
 void FatalError(int error, int location) {
+  if (error == kErrorBreak) {
+    CheckBreak();
+    EndProgram();
+  }
   platform::WaitForTones();
   DisplaySetColours(7, 0);
   // The report is one write: a fresh row, the error and the call site.

@@ -12,4 +12,7 @@ enum ErrorNumber : int {
   kErrorAccessRefused = 75,
   kErrorDeviceFault = 57,
   kErrorOther = 51,
+  // No report: a wait of the platform's that the break key ended. FatalError then ends the
+  // program quietly, as the break does at a check point.
+  kErrorBreak = 256,
 };

@@ -2,7 +2,7 @@
 # The test command. Installs what this machine lacks from Debian's packages, then builds and
 # runs every test: the normal build with the benchmarks, the same under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the Windows build when tests/windows/run.sh is there, and last
-# the web site with its tests in headless Chromium.
+# the web site with its tests in Chromium, Firefox and WebKit.
 # Stops at the first failing step; a test whose tools are missing fails at configure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,6 +29,10 @@ ldconfig -p | grep -q 'libasound\.so\.2 ' || need+=(libasound2)
 # The web build and its browser tests; node's packages come from web/'s lock file.
 command -v emcc >/dev/null || need+=(emscripten)
 command -v chromium >/dev/null || need+=(chromium)
+# The browser tests' other engines: Firefox, and WebKit's driver with its MiniBrowser on Xvfb.
+command -v firefox-esr >/dev/null || need+=(firefox-esr)
+command -v WebKitWebDriver >/dev/null || need+=(webkit2gtk-driver)
+command -v Xvfb >/dev/null || need+=(xvfb)
 command -v node >/dev/null || need+=(nodejs)
 command -v npm >/dev/null || need+=(npm)
 if [ ${#need[@]} -gt 0 ]; then

@@ -1,9 +1,11 @@
 #include "platform/files.h"
 
 // The table file of the web page, read over HTTP (table_file_web.js): the records that the
-// program asks for come with range requests; a server that answers no range sends the
-// table once and it is read from memory. A table the server does not have reads as the
-// empty file that opening creates in a folder without one.
+// program asks for come with range requests, each answer taken only when it holds exactly
+// the bytes asked for, of the version of the file that the open saw; a server that answers
+// no range sends the table once and it is read from memory, as is a table that the page
+// hands over itself. A table the server does not have reads as the empty file that opening
+// creates in a folder without one.
 
 #include <cerrno>
 
@@ -11,19 +13,24 @@
 #include "platform/file_primitives.h"
 
 extern "C" {
-// table_file_web.js. A failure is the HTTP status, or kNetworkFailure where none came.
+// table_file_web.js. A failure is one of those below, or the HTTP status of a refusal.
 int web_table_open(const char* path);  // sleeps; a handle from 0 on, or minus the failure
 double web_table_length(int handle);
-int web_table_read(int handle, double offset, std::uint8_t* bytes, int count);  // sleeps
+// Sleeps only while it fetches: held bytes are copied at once.
+int web_table_read(int handle, double offset, std::uint8_t* bytes, int count);
 void web_table_close(int handle);
 }
 
 namespace {
 
-constexpr int kNetworkFailure = 1;
+constexpr int kUnreachable = 1;  // no answer, or none in time
+constexpr int kWrongAnswer = 2;  // not the bytes asked for, or of another version of the file
+constexpr int kBroken = 3;       // the break key, pressed while the read waited
 
 platform::files::Fault FaultOf(int failure) {
-  if (failure == kNetworkFailure) return {kErrorNotReady, EIO};  // the server cannot be reached
+  if (failure == kUnreachable) return {kErrorNotReady, EIO};
+  if (failure == kWrongAnswer) return {kErrorMediaFault, EIO};
+  if (failure == kBroken) return {kErrorBreak, EINTR};
   if (failure == 401 || failure == 403) return {kErrorAccessRefused, EACCES};
   if (failure >= 500 && failure <= 599) return {kErrorDeviceFault, EIO};
   return {kErrorOther, EIO};

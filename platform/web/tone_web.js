@@ -1,29 +1,34 @@
-// The page side of tone_web.cpp: each tone is a square wave scheduled on the audio clock
-// right where the one before it ends. A browser starts audio only after a user gesture:
-// the page calls the module's startAudio() on every key press and touch, and the tones
-// queued before the first one are scheduled then. Every tone scheduled is logged in
-// Module.toneLog ({start, end, frequency, type}, on the clock of Module.audioContext).
+// The page side of tone_web.cpp: the tone queue keeps its time on the page's clock, and
+// each tone sounds as a square wave on the audio clock while the page's audio runs.
+//
+// A tone counts as sounding for 0.247 s from the end of the one before it (or from when it
+// is queued, when none sounds), whether or not anything is heard: so the queue's room and
+// the wait for the last tone never depend on the audio, which may never run (no output
+// device, audio refused by the browser, a context the system interrupts). A browser starts
+// audio only after a user gesture: the page calls the module's startAudio() on every key
+// press and touch; tones whose time has not yet passed when it starts running sound then.
+// When the page sets Module.toneLog to an array, each tone is logged there:
+// {queued, start, end} on the page's clock (s), and its {audioStart, audioEnd} once heard.
 mergeInto(LibraryManager.library, {
   $WebTone: {
     kHertz: 1193182 / 1492,           // the PC timer's clock divided by 1492: 799.7 Hz
     kSeconds: 144 * 2048 / 1193182,   // 144 ticks of the clock divided by 2048: 0.247 s
     kQueueLimit: 32,
     kVolume: 0.1,
-    kRecheckMs: 50,                   // how often a wait looks again while no audio runs
     // A tone that follows none starts this far ahead: the audio thread renders ahead of
     // currentTime, and a tone set at currentTime itself would lose its first few ms.
     kLeadSeconds: 0.03,
     context: null,
     output: null,
-    unscheduled: 0,  // queued before audio could start
-    tones: [],       // scheduled and not yet over: {oscillator, start, end}
+    tones: [],      // queued and not yet over, on the page's clock: {start, end, oscillator, log}
+    heardUntil: 0,  // where the tones played so far end, on the audio clock
+
+    now: function() {
+      return performance.now() / 1000;
+    },
 
     running: function() {
       return WebTone.context !== null && WebTone.context.state === 'running';
-    },
-
-    now: function() {
-      return WebTone.context ? WebTone.context.currentTime : 0;
     },
 
     forgetEnded: function() {
@@ -34,9 +39,7 @@ mergeInto(LibraryManager.library, {
     // The tones queued behind the one that sounds.
     waiting: function() {
       const now = WebTone.now();
-      return WebTone.unscheduled + WebTone.tones.filter(function(tone) {
-        return tone.start > now;
-      }).length;
+      return WebTone.tones.filter(function(tone) { return tone.start > now; }).length;
     },
 
     lastEnd: function() {
@@ -44,28 +47,43 @@ mergeInto(LibraryManager.library, {
       return tones.length > 0 ? tones[tones.length - 1].end : WebTone.now();
     },
 
-    schedule: function() {
+    // Plays the tone on the audio clock, right after those played before it.
+    sound: function(tone) {
       const context = WebTone.context;
-      const end = WebTone.lastEnd();
-      const start = end > context.currentTime ? end : context.currentTime + WebTone.kLeadSeconds;
+      const after = WebTone.heardUntil;
+      const start = after > context.currentTime ? after : context.currentTime + WebTone.kLeadSeconds;
       const oscillator = context.createOscillator();
       oscillator.type = 'square';
       oscillator.frequency.value = WebTone.kHertz;
       oscillator.connect(WebTone.output);
       oscillator.start(start);
       oscillator.stop(start + WebTone.kSeconds);
-      const tone = {oscillator: oscillator, start: start, end: start + WebTone.kSeconds};
-      WebTone.tones.push(tone);
-      Module['toneLog'].push({start: tone.start, end: tone.end,
-                              frequency: oscillator.frequency.value, type: oscillator.type});
+      tone.oscillator = oscillator;
+      tone.audioEnd = start + WebTone.kSeconds;
+      WebTone.heardUntil = tone.audioEnd;
+      if (tone.log) Object.assign(tone.log, {audioStart: start, audioEnd: tone.audioEnd});
     },
 
     add: function() {
       WebTone.forgetEnded();
-      if (WebTone.context) {
-        WebTone.schedule();
-      } else {
-        ++WebTone.unscheduled;
+      const now = WebTone.now();
+      const start = WebTone.lastEnd();
+      const tone = {start: start, end: start + WebTone.kSeconds, oscillator: null, log: null};
+      const log = Module['toneLog'];
+      if (Array.isArray(log)) {
+        tone.log = {queued: now, start: tone.start, end: tone.end};
+        log.push(tone.log);
+      }
+      WebTone.tones.push(tone);
+      if (WebTone.running()) WebTone.sound(tone);
+    },
+
+    // The tones whose time has not passed, once the audio runs.
+    soundUnheard: function() {
+      if (!WebTone.running()) return;
+      WebTone.forgetEnded();
+      for (const tone of WebTone.tones) {
+        if (!tone.oscillator) WebTone.sound(tone);
       }
     },
 
@@ -82,7 +100,8 @@ mergeInto(LibraryManager.library, {
       WebTone.output = context.createGain();
       WebTone.output.gain.value = WebTone.kVolume;
       WebTone.output.connect(context.destination);
-      for (; WebTone.unscheduled > 0; --WebTone.unscheduled) WebTone.schedule();
+      context.addEventListener('statechange', WebTone.soundUnheard);
+      WebTone.soundUnheard();
     },
 
     // Calls done once fewer than kQueueLimit tones wait: when the oldest waiting starts.
@@ -91,21 +110,20 @@ mergeInto(LibraryManager.library, {
       if (WebTone.waiting() < WebTone.kQueueLimit) return done();
       const now = WebTone.now();
       const next = WebTone.tones.find(function(tone) { return tone.start > now; });
-      const ms = WebTone.running() && next ? (next.start - now) * 1000 : WebTone.kRecheckMs;
-      setTimeout(function() { WebTone.whenRoom(done); }, Math.max(ms, 1));
+      setTimeout(function() { WebTone.whenRoom(done); }, Math.max((next.start - now) * 1000, 1));
     },
 
-    // Calls done when the last tone has sounded. Audio that is not running sounds nothing
-    // now: its tones play once it runs, and the program does not wait for them.
+    // Calls done when the last tone has sounded: its time on the page's clock is over, and
+    // so is its sound where the audio plays it.
     whenSounded: function(done) {
-      const left = WebTone.lastEnd() - WebTone.now();
-      if (!WebTone.running() || left <= 0) return done();
+      const heard = WebTone.running() ? WebTone.heardUntil - WebTone.context.currentTime : 0;
+      const left = Math.max(WebTone.lastEnd() - WebTone.now(), heard);
+      if (left <= 0) return done();
       setTimeout(function() { WebTone.whenSounded(done); }, Math.max(left * 1000, 1));
     },
   },
 
-  $WebTone__postset: "Module['toneLog'] = [];" +
-    "Module['audioContext'] = null;" +
+  $WebTone__postset: "Module['audioContext'] = null;" +
     "Module['startAudio'] = WebTone.startAudio;",
 
   web_tone_queue__deps: ['$WebTone'],
@@ -128,12 +146,13 @@ mergeInto(LibraryManager.library, {
   // The tones still waiting are dropped; the one that sounds plays to its end.
   web_tone_silence__deps: ['$WebTone'],
   web_tone_silence: function() {
-    WebTone.unscheduled = 0;
     const now = WebTone.now();
     WebTone.tones = WebTone.tones.filter(function(tone) {
       if (tone.start <= now) return true;
-      tone.oscillator.disconnect();
+      if (tone.oscillator) tone.oscillator.disconnect();
       return false;
     });
+    const sounding = WebTone.tones.find(function(tone) { return tone.oscillator; });
+    WebTone.heardUntil = sounding ? sounding.audioEnd : 0;
   },
 });

@@ -66,6 +66,19 @@ TEST_F(ConsoleTest, CheckBreakEndsQuietlyAndDiscardsTypedAheadKeys) {
   EXPECT_EQ(ScreenLineTrimmed(1), "");
 }
 
+// The web page's table read that the break key stops fails with kErrorBreak.
+TEST_F(ConsoleTest, AReadThatTheBreakEndedEndsQuietlyWithoutAReport) {
+  PrintText("instructions");
+  fake::Type("1");
+  fake::Break();
+  EXPECT_THROW(FatalError(kErrorBreak, kAtRecordRead), fake::ProgramEnded);
+  EXPECT_FALSE(platform::BreakPending());
+  EXPECT_EQ(CheckKeyboard(), KeyboardEvent::kNone);
+  EXPECT_EQ(ScreenLineTrimmed(1), "instructions");
+  EXPECT_EQ(ScreenLineTrimmed(2), "");
+  EXPECT_EQ(fake::RestoreLine(), 1);
+}
+
 TEST_F(ConsoleTest, ABreakBeforeTheRunStartsEndsAtBeginRun) {
   FreshConsole();
   fake::Break();

@@ -1,6 +1,7 @@
-// What the browser tests share: the site served on loopback, headless Chromium driven by
-// puppeteer-core, the page's terminal read cell by cell, the native program's screens for
-// comparison, and waits bounded in time.
+// What the browser tests share: the site served on loopback, the browser that
+// PRIMESEEK_BROWSER names (chromium, the default, and firefox driven by puppeteer-core;
+// webkit by WebDriver, webkit.mjs), the page's terminal read cell by cell, the native
+// program's screens for comparison, and waits bounded in time.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import fs from 'node:fs';
@@ -8,9 +9,11 @@ import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { test } from 'node:test';
 import { promisify } from 'node:util';
 
 import { serveSite } from '../../web/serve.mjs';
+import { launchWebKit } from './webkit.mjs';
 
 export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 // The packages are web/'s, installed there by `npm ci`.
@@ -26,6 +29,42 @@ export const HIGHLIGHT = 8;  // the background that stands for blinking on a ste
 
 const CHROMIUM_ARGS = ['--headless', '--disable-gpu', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+
+const ENGINES = ['chromium', 'firefox', 'webkit'];
+export const BROWSER = process.env.PRIMESEEK_BROWSER || 'chromium';
+if (!ENGINES.includes(BROWSER)) {
+  throw new Error(`PRIMESEEK_BROWSER is ${BROWSER}: it names one of ${ENGINES.join(', ')}`);
+}
+
+/// What each engine's driver cannot do here, and why. A test that needs one of these is
+/// not registered in that engine (engineTest): it neither runs nor passes there.
+export const LACKS = {
+  chromium: {},
+  firefox: {
+    touch: 'puppeteer over WebDriver BiDi emulates no touch screen in Firefox: setViewport\'s ' +
+      'hasTouch and isMobile change nothing there',
+    'network-emulation': 'throttling the network is Chromium\'s DevTools protocol ' +
+      '(Network.emulateNetworkConditions); WebDriver BiDi has no such command',
+  },
+  webkit: {
+    touch: 'WebKitWebDriver emulates no touch screen: the page sees no touch points, and a ' +
+      'touch pointer action arrives as the mouse',
+    'network-emulation': 'throttling the network is Chromium\'s DevTools protocol; ' +
+      'WebKitWebDriver has no such command',
+    'init-script': 'WebKitWebDriver speaks classic WebDriver only, which runs no script ' +
+      'before the page\'s own',
+  },
+};
+
+/// node:test's test(), registered only where the engine has what options.needs names;
+/// elsewhere a line says which test is left out and why.
+export function engineTest(name, { needs = [], ...options }, body) {
+  const lacking = needs.filter((need) => LACKS[BROWSER][need]);
+  if (lacking.length === 0) return test(name, options, body);
+  const reasons = lacking.map((need) => `${need}: ${LACKS[BROWSER][need]}`).join('; ');
+  console.log(`not registered in ${BROWSER}: ${JSON.stringify(name)} (${reasons})`);
+  return undefined;
+}
 
 function requireFile(file, what) {
   if (!fs.existsSync(file)) throw new Error(`${what} is missing: ${file}`);
@@ -49,15 +88,42 @@ export function siteFile(name) {
     `the site's ${name} (build it: emcmake cmake -S . -B build-web ... && cmake --build build-web)`);
 }
 
-/// Headless Chromium with a fresh profile in a temporary folder, removed by close().
-export async function launchBrowser() {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'primeseek-chromium-'));
+/// The Firefox to drive: PRIMESEEK_FIREFOX, else Debian's firefox-esr.
+export function firefoxPath() {
+  if (process.env.PRIMESEEK_FIREFOX) {
+    return requireFile(process.env.PRIMESEEK_FIREFOX, 'the Firefox that PRIMESEEK_FIREFOX names');
+  }
+  if (!fs.existsSync('/usr/bin/firefox-esr')) {
+    throw new Error('firefox-esr is needed and not installed: apt-get install firefox-esr');
+  }
+  return '/usr/bin/firefox-esr';
+}
+
+function puppeteerOptions(profile) {
+  if (BROWSER === 'firefox') {
+    // A fresh profile, headless; puppeteer speaks WebDriver BiDi to it. Firefox's audio
+    // stays suspended on a machine without a sound device unless it plays to its mock one.
+    return { browser: 'firefox', executablePath: firefoxPath(), headless: true,
+      userDataDir: profile, env: { ...process.env, MOZ_HEADLESS: '1' },
+      extraPrefsFirefox: { 'media.cubeb.force_mock_context': true } };
+  }
   const args = [...CHROMIUM_ARGS, `--user-data-dir=${profile}`];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
+  return { executablePath: chromiumPath(), headless: true, args };
+}
+
+/// The engine's browser, headless, with a fresh profile in a temporary folder (for WebKit,
+/// one for each browser context), removed by close().
+export async function launchBrowser() {
+  if (BROWSER === 'webkit') {
+    const browser = await launchWebKit(DEADLINE);
+    return { browser, close: () => browser.close() };
+  }
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), `primeseek-${BROWSER}-`));
   let browser;
   try {
-    browser = await puppeteer.launch({ executablePath: chromiumPath(), headless: true, args,
-      protocolTimeout: DEADLINE, timeout: DEADLINE });
+    browser = await puppeteer.launch({ ...puppeteerOptions(profile), protocolTimeout: DEADLINE,
+      timeout: DEADLINE });
   } catch (error) {
     fs.rmSync(profile, { recursive: true, force: true });
     throw error;
@@ -91,6 +157,9 @@ export async function serve({ folder = SITE, ranges = true } = {}) {
 /// A page in a browser context of its own; what it logs and throws is kept in `problems`
 /// for the failure messages. prepare(page) runs before it opens the address.
 export async function openPage(browser, address, { viewport, prepare } = {}) {
+  if ((viewport?.hasTouch || viewport?.isMobile) && LACKS[BROWSER].touch) {
+    throw new Error(`${BROWSER} cannot emulate a phone: ${LACKS[BROWSER].touch}`);
+  }
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   page.setDefaultTimeout(DEADLINE);
@@ -163,12 +232,18 @@ export function waitForLine(page, number, text) {
     `line ${number} to read ${JSON.stringify(text)}`);
 }
 
-export function waitForState(page, state) {
-  return page.waitForFunction((wanted) => document.body?.dataset.state === wanted,
-    { timeout: DEADLINE }, state).catch(async (error) => {
+/// Waits until the page's state (loading, running, ended, failed) is the one wanted.
+export async function waitForState(page, state, deadline = DEADLINE) {
+  const end = performance.now() + deadline;
+  for (;;) {
     const now = await page.evaluate(() => document.body?.dataset.state);
-    throw new Error(`the page's state is ${now}, not ${state}: ${error.message}`);
-  });
+    if (now === state) return;
+    if (performance.now() > end) {
+      const screen = await page.evaluate(() => Boolean(window.term)) ? await readScreen(page) : null;
+      throw new Error(`the page's state is ${now}, not ${state}${describe(page, screen)}`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
 }
 
 /// Types the text key by key, each a key press where the keyboard has it; "\r" is Enter.
@@ -241,11 +316,11 @@ export function suiteResources(hooks, options) {
   const resources = {};
   hooks.before(async () => {
     resources.server = await serve(options);
-    resources.chromium = await launchBrowser();
-    resources.browser = resources.chromium.browser;
+    resources.launched = await launchBrowser();
+    resources.browser = resources.launched.browser;
   });
   hooks.after(async () => {
-    await resources.chromium?.close();
+    await resources.launched?.close();
     await resources.server?.close();
   });
   return resources;

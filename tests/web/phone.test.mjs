@@ -1,10 +1,10 @@
 // A phone held upright: the 80 columns fit its width, a touch on the terminal brings up
 // the keyboard, and the on-screen keys do what the keyboard lacks.
 import assert from 'node:assert/strict';
-import { describe, test } from 'node:test';
+import { describe } from 'node:test';
 import * as hooks from 'node:test';
 
-import { TEST_TIME, native, screenLines, settle, startProgram, suiteResources, type,
+import { TEST_TIME, engineTest, native, screenLines, settle, startProgram, suiteResources, type,
   waitForScreen, waitForState } from './harness.mjs';
 
 const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
@@ -43,8 +43,8 @@ describe('on a phone', { timeout: TEST_TIME * 3 }, () => {
   const steps = ['1', '1000', '\r', '\r', '12', 'key:Escape', '5'];
   const buttons = { '\r': '#key-enter', 'key:Escape': '#key-esc' };
 
-  test('all 80 columns fit the width; a listing comes from typed digits and the buttons',
-    { timeout: TEST_TIME * 2 }, async () => {
+  engineTest('all 80 columns fit the width; a listing comes from typed digits and the buttons',
+    { timeout: TEST_TIME * 2, needs: ['touch'] }, async () => {
       const [expected, page] = await Promise.all([native('screen', 'primeseek', ...steps),
         startProgram(resources.browser, resources.server, { viewport: PHONE })]);
       try {

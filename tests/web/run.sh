@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The web site and its browser tests, after the native build: the page's npm packages from
 # the lock file, the Emscripten build in build-web (its table made by the native build's
-# primetable), then Node's test runner over tests/web/ in headless Chromium.
+# primetable), then Node's test runner over tests/web/ in each engine: Chromium, Firefox
+# and WebKit (PRIMESEEK_BROWSERS names fewer). Each engine's run is timed; the first that
+# fails stops the script, after its closing lines.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 native=${PRIMESEEK_BUILD:-$PWD/build}
@@ -18,4 +20,11 @@ NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUI
   -DPRIMESEEK_HOST_PRIMETABLE="$native/primetable"
 NODE_PATH=/usr/share/nodejs cmake --build build-web
 
-PRIMESEEK_BUILD="$native" node --test tests/web/
+for browser in ${PRIMESEEK_BROWSERS:-chromium firefox webkit}; do
+  echo "Browser tests in $browser"
+  start=$SECONDS
+  status=0
+  PRIMESEEK_BUILD="$native" PRIMESEEK_BROWSER="$browser" node --test tests/web/ || status=$?
+  echo "Browser tests in $browser: exit status $status, $((SECONDS - start)) s"
+  [ "$status" -eq 0 ] || exit "$status"
+done

@@ -7,11 +7,11 @@ import os from 'node:os';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 
-import { SITE, TEST_TIME, launchBrowser, native, openPage, runSteps, screenLines, serve,
-  settle, shownAsNative, siteFile, startProgram, waitForScreen, waitForState }
-  from './harness.mjs';
+import { DEADLINE, SITE, TEST_TIME, assertSameCells, engineTest, launchBrowser, native, openPage, runSteps,
+  screenLines, serve, settle, shownAsNative, siteFile, startProgram, type, waitForScreen,
+  waitForState } from './harness.mjs';
 
-const MENU_BUDGET = 300 * 1024;  // bytes of the table before the menu, at most
+const MENU_BUDGET = 16 * 1024;  // bytes of the table before the menu, at most
 
 function tableRequests(served) {
   return served.filter((record) => record.url.split('?')[0].endsWith('/PR.999'));
@@ -29,43 +29,121 @@ function siteWithoutTable() {
   return folder;
 }
 
+// Runs in the page before its scripts: the module object that the page makes gets the
+// table's bytes, fetched under another name, as a Promise.
+function handTableBytes(name) {
+  Object.defineProperty(window, 'program', {
+    configurable: true,
+    set(program) {
+      program.tableBytes = fetch(name).then((r) => r.arrayBuffer()).then((b) => new Uint8Array(b));
+      Object.defineProperty(window, 'program', { value: program, writable: true });
+    },
+  });
+}
+
 async function withBrowser(serverOptions, body) {
   const server = await serve(serverOptions);
-  const chromium = await launchBrowser();
+  const launched = await launchBrowser();
   try {
-    await body(chromium.browser, server);
+    await body(launched.browser, server);
   } finally {
-    await chromium.close();
+    await launched.close();
     await server.close();
+  }
+}
+
+/// Waits until the server has sent every byte of the table, each once; the ranges in order.
+async function waitForWholeTable(server, size) {
+  const end = performance.now() + DEADLINE;
+  for (;;) {
+    const ranges = tableRequests(server.served).map((r) => [r.start, r.end])
+      .sort((a, b) => a[0] - b[0]);
+    let next = 0;
+    for (const [start, last] of ranges) {
+      assert.ok(start >= next, `the table's ranges overlap: ${JSON.stringify(ranges)}`);
+      if (start === next) next = last + 1;
+    }
+    if (next === size) return ranges;
+    if (performance.now() > end) throw new Error(`${next} of ${size} bytes sent: ${JSON.stringify(ranges)}`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
   }
 }
 
 const LISTING = ['2', '1000000\r', '\r', 'M\r', '1', '3000000\r'];
 
 describe('the table', { timeout: TEST_TIME * 5, concurrency: 3 }, () => {
-  test('is read by ranges, never whole', { timeout: TEST_TIME }, async () => {
+  test('by ranges: the end before the menu, then the rest in the background, each byte once',
+    { timeout: TEST_TIME }, async () => {
+      const tableSize = fs.statSync(siteFile('PR.999')).size;
+      await withBrowser({}, async (browser, server) => {
+        const [expected, page] = await Promise.all([native('screen', 'primeseek', ...LISTING),
+          startProgram(browser, server)]);
+        try {
+          // The menu waits only for the table's end: its last record gives the bounds.
+          const [first] = tableRequests(server.served);
+          assert.equal(first.range, `bytes=-${first.bytes}`, JSON.stringify(first));
+          assert.equal(first.end, tableSize - 1, 'the first request is for the end of the table');
+          assert.ok(first.bytes <= MENU_BUDGET, `${first.bytes} bytes of the table before the menu`);
+          await waitForWholeTable(server, tableSize);
+          const sent = tableRequests(server.served).length;
+          const screen = await runSteps(page, LISTING, expected);
+          assert.deepEqual(shownAsNative(screen).lines, expected.lines);
+          const requests = tableRequests(server.served);
+          assert.equal(requests.length, sent, 'an answer asked for the table once it was held');
+          for (const record of requests) assert.equal(record.status, 206, JSON.stringify(record));
+        } finally {
+          await page.closeAll();
+        }
+      });
+    });
+
+  // Held blocks are read without a sleep, which would hand the widget the page in parts.
+  test('once held, an answer reaches the terminal as one write', { timeout: TEST_TIME }, async () => {
     const tableSize = fs.statSync(siteFile('PR.999')).size;
     await withBrowser({}, async (browser, server) => {
-      const [expected, page] = await Promise.all([native('screen', 'primeseek', ...LISTING),
-        startProgram(browser, server)]);
+      const page = await startProgram(browser, server);
       try {
-        const atMenu = tableBytes(server.served);
-        assert.ok(atMenu <= MENU_BUDGET, `${atMenu} bytes of the table before the menu`);
-        const screen = await runSteps(page, LISTING, expected);
-        assert.deepEqual(shownAsNative(screen).lines, expected.lines);
-        const requests = tableRequests(server.served);
-        assert.ok(requests.length > 0);
-        for (const record of requests) assert.equal(record.status, 206, JSON.stringify(record));
-        // Blocks of the table, each asked for once: three searches never amount to the whole.
-        const ranges = requests.map((r) => `${r.start}-${r.end}`);
-        assert.equal(new Set(ranges).size, ranges.length, `a range asked for twice: ${ranges}`);
-        assert.ok(tableBytes(server.served) < tableSize,
-          `${tableBytes(server.served)} of ${tableSize} bytes read for three pages`);
+        await waitForWholeTable(server, tableSize);
+        await runSteps(page, [page.texts.KeyIndex, '2000000']);
+        await page.evaluate(() => {
+          window.writes = [];
+          const write = window.term.write.bind(window.term);
+          window.term.write = (data, callback) => {
+            window.writes.push(data.length);
+            return write(data, callback);
+          };
+        });
+        await type(page, '\r');
+        await waitForScreen(page, (_, lines) => lines[1].trimStart().startsWith('2000000 ') &&
+          lines[23].startsWith(page.texts.ContinuePrompt.trimEnd()), 'the listing from index 2000000');
+        assert.equal((await page.evaluate(() => window.writes)).length, 1);
       } finally {
         await page.closeAll();
       }
     });
   });
+
+  // The answers are the same when each request waits: the background and the reads meet.
+  engineTest('under a slow network (40 ms, 10 Mbit/s), lists as the native program does',
+    { timeout: TEST_TIME, needs: ['network-emulation'] }, async () => {
+      await withBrowser({}, async (browser, server) => {
+        const emulate = async (p) => {
+          const session = await p.createCDPSession();
+          await session.send('Network.enable');
+          await session.send('Network.emulateNetworkConditions', { offline: false, latency: 40,
+            downloadThroughput: 10e6 / 8, uploadThroughput: 10e6 / 8 });
+        };
+        const [expected, page] = await Promise.all([native('screen', 'primeseek', ...LISTING),
+          startProgram(browser, server, { prepare: emulate })]);
+        try {
+          const screen = await runSteps(page, LISTING, expected);
+          assertSameCells(screen, expected);
+          assert.deepEqual(shownAsNative(screen).lines, expected.lines);
+        } finally {
+          await page.closeAll();
+        }
+      });
+    });
 
   test('from a server without ranges is fetched once, whole', { timeout: TEST_TIME }, async () => {
     const tableSize = fs.statSync(siteFile('PR.999')).size;
@@ -83,6 +161,28 @@ describe('the table', { timeout: TEST_TIME * 5, concurrency: 3 }, () => {
       }
     });
   });
+
+  engineTest('handed over by the page (Module.tableBytes) is read with no request',
+    { timeout: TEST_TIME, needs: ['init-script'] }, async () => {
+      const folder = siteWithoutTable();
+      fs.copyFileSync(siteFile('PR.999'), path.join(folder, 'bytes.bin'));
+      try {
+        await withBrowser({ folder }, async (browser, server) => {
+          const [expected, page] = await Promise.all([native('screen', 'primeseek', ...LISTING),
+            startProgram(browser, server,
+              { prepare: (p) => p.evaluateOnNewDocument(handTableBytes, 'bytes.bin') })]);
+          try {
+            const screen = await runSteps(page, LISTING, expected);
+            assert.deepEqual(shownAsNative(screen).lines, expected.lines);
+            assert.deepEqual(tableRequests(server.served), []);
+          } finally {
+            await page.closeAll();
+          }
+        });
+      } finally {
+        fs.rmSync(folder, { recursive: true, force: true });
+      }
+    });
 
   test('missing gets the program\'s own report, as natively in a folder without it',
     { timeout: TEST_TIME }, async () => {
@@ -125,16 +225,13 @@ describe('the table', { timeout: TEST_TIME * 5, concurrency: 3 }, () => {
 describe('the page without special headers', { timeout: TEST_TIME * 2 }, () => {
   test('starts and lists, not cross-origin isolated', { timeout: TEST_TIME }, async () => {
     await withBrowser({}, async (browser, server) => {
-      let documentHeaders = null;
-      const page = await startProgram(browser, server, { prepare: (p) => p.on('response',
-        (response) => {
-          if (response.url().includes('index.html')) documentHeaders = response.headers();
-        }) });
+      const document = await fetch(server.url('index.html'));
+      assert.equal(document.status, 200);
+      for (const name of ['cross-origin-opener-policy', 'cross-origin-embedder-policy']) {
+        assert.equal(document.headers.get(name), null, name);
+      }
+      const page = await startProgram(browser, server);
       try {
-        assert.ok(documentHeaders, 'the page was fetched');
-        for (const name of ['cross-origin-opener-policy', 'cross-origin-embedder-policy']) {
-          assert.equal(documentHeaders[name], undefined, name);
-        }
         assert.equal(await page.evaluate(() => window.crossOriginIsolated), false);
         const steps = [page.texts.KeyIndex, '1000\r'];
         await runSteps(page, steps);

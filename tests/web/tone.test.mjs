@@ -1,6 +1,7 @@
 // The tone as the page's audio graph plays it: every oscillator that the page makes is
 // recorded where it is made, with its settings and its start and stop on the audio clock,
-// and every connection, so that the path to the speakers can be followed.
+// and every connection, so that the path to the speakers can be followed. And the tone
+// queue's time on the page's clock, with audio that never runs.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import * as hooks from 'node:test';
@@ -11,7 +12,7 @@ const HERTZ = 1193182 / 1492;  // 799.7 Hz
 const SECONDS = 144 * 2048 / 1193182;  // 0.247 s
 const LATE = 0.05;  // s: how far a tone's start may stand from the audio clock when made
 
-// Runs in the page before its own scripts.
+// Runs in the page before its first key, which makes the page's audio.
 function recordAudioGraph() {
   const graph = { oscillators: [], edges: [], nodes: [], contexts: 0, scheduledParams: 0 };
   window.audioGraph = graph;
@@ -72,14 +73,33 @@ function readGraph(page) {
   });
 }
 
+// Runs in the page before its first key: every audio context stays suspended, as with no
+// output device or audio that the browser refuses.
+function holdAudioSuspended() {
+  window.AudioContext = class extends window.AudioContext {
+    constructor(...args) {
+      super(...args);
+      super.suspend();
+    }
+
+    get state() {
+      return 'suspended';
+    }
+
+    resume() {
+      return Promise.resolve();
+    }
+  };
+}
+
 describe('the tone', { timeout: TEST_TIME * 3 }, () => {
   const resources = suiteResources(hooks);
 
   test('three wrong keys queue three tones of 799.7 Hz for 0.247 s, back to back',
     { timeout: TEST_TIME }, async () => {
-      const page = await startProgram(resources.browser, resources.server,
-        { prepare: (p) => p.evaluateOnNewDocument(recordAudioGraph) });
+      const page = await startProgram(resources.browser, resources.server);
       try {
+        await page.evaluate(recordAudioGraph);
         assert.equal((await readGraph(page)).oscillators.length, 0, 'no tone before a key');
         await type(page, 'xyz');
         await page.waitForFunction(() => window.audioGraph.oscillators.length >= 3);
@@ -123,6 +143,45 @@ describe('the tone', { timeout: TEST_TIME * 3 }, () => {
         const shownAt = await page.evaluate(() => window.recordedAudioContext.currentTime);
         const last = (await readGraph(page)).oscillators.at(-1);
         assert.ok(shownAt < last.stop, `the question showed at ${shownAt}, the tones end at ${last.stop}`);
+      } finally {
+        await page.closeAll();
+      }
+    });
+
+  // Behind the tone that sounds, 32 may wait; the next waits for room. Each tone has its
+  // 0.247 s on the page's clock, heard or not, so the program goes on.
+  test('with audio that never runs, 40 wrong keys take their time and the index prompt shows',
+    { timeout: TEST_TIME }, async () => {
+      const page = await startProgram(resources.browser, resources.server);
+      try {
+        await page.evaluate(holdAudioSuspended);
+        await page.evaluate(() => { window.program.toneLog = []; });
+        // A key press that the program does not see is the gesture that makes the audio;
+        // the wrong keys then come at once, so that the queue fills.
+        await page.keyboard.press('Shift');
+        await page.waitForFunction(() => window.program.audioContext !== null);
+        await page.evaluate(() => window.program.typed('x'.repeat(40)));
+        await type(page, page.texts.KeyIndex);
+        await waitForLine(page, 13, page.texts.IndexPrompt);
+        const { log, state } = await page.evaluate(() => ({ log: window.program.toneLog,
+          state: window.program.audioContext.state }));
+        assert.equal(state, 'suspended');
+        assert.equal(log.length, 40, JSON.stringify(log));
+        const late = 0.002;  // s: the page's clock as coarse as some engines keep it
+        for (const [i, tone] of log.entries()) {
+          assert.ok(Math.abs(tone.end - tone.start - SECONDS) < 1e-6, `tone ${i + 1}: ${JSON.stringify(tone)}`);
+          assert.equal(tone.audioStart, undefined, `tone ${i + 1} was played on suspended audio`);
+          if (i === 0) continue;
+          assert.ok(Math.abs(tone.start - Math.max(log[i - 1].end, tone.queued)) < 1e-6,
+            `tone ${i + 1} starts at ${tone.start}, the one before ends at ${log[i - 1].end}`);
+        }
+        // The first 33 were queued at once, the sounding one and 32 behind it; each later one
+        // only once the tone 33 places ahead of it had ended.
+        assert.ok(log[32].queued < log[0].end, `tone 33 was queued at ${log[32].queued}`);
+        for (let i = 33; i < log.length; i++) {
+          assert.ok(log[i].queued >= log[i - 33].end - late,
+            `tone ${i + 1} was queued at ${log[i].queued}, tone ${i - 32} ends at ${log[i - 33].end}`);
+        }
       } finally {
         await page.closeAll();
       }
