@@ -5,10 +5,10 @@
 
 namespace posix {
 
-/// True for the terminals whose clear moves every line of the window into the scrollback
-/// by itself, blank lines too: VTE's, known by the version variable it sets, under the
-/// name it gives (isSet tells which variables are set). Pushed first, the window would
-/// come back from there as a window of blank lines.
+/// True for the terminals whose clear moves the window's lines into the scrollback by
+/// itself: VTE's, known by the version variable it sets, under the name it gives (isSet
+/// tells which variables are set). Pushed first, the window would come back from there as
+/// a window of blank lines.
 bool ClearKeepsTheWindow(std::string_view termName, bool (*isSet)(const char* variable));
 
 /// ClearKeepsTheWindow in this process's environment.

@@ -278,7 +278,8 @@ class TerminalHoldTest(unittest.TestCase):
             program.wait_for_menu()
             return program
         def own_clear(shown):
-            """What a VTE window keeps of the shell's lines at a clear of its own."""
+            """What a VTE window keeps of the shell's lines at the program's clear alone:
+            the window, blank lines and all, after what had already scrolled off."""
             window = Emulator(clear_keeps_window=True)
             window.feed("\r\n".join(shown) + "\x1b[2J")
             return list(window.scrolled)

@@ -554,7 +554,8 @@ class Emulator:
     """The part of a terminal that the programs use: cursor moves, saved and restored,
     line feeds inside the scroll region, autowrap off, SGR (ignored), cursor shown or
     hidden, the cursor colour, UTF-8 text. With clear_keeps_window, a clear moves every
-    line of the window into the scrollback first, blank ones too, as VTE's terminals do."""
+    line of the window into the scrollback first, blank ones too, as VTE's terminals do
+    once a scroll region has been set (which makes them all lines of their own)."""
 
     SEQUENCE = re.compile(r"\x1b\[([?0-9;]*)([@-~])|\x1b\]([^\x07\x1b]*)(?:\x07|\x1b\\)"
                           r"|\x1b[^\[\]]|[\x00-\x1f]|[^\x00-\x1f\x1b]+")
