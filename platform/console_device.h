@@ -50,7 +50,8 @@ bool TakeBreak();
 
 /// Gives the console back: the cursor shown at (line, column), the modes as the program
 /// found them; the screen stays as it is. Safe to call more than once. Line 0 leaves the
-/// cursor where it is.
+/// cursor where it is. Where a shell writes after the program, a cursor left inside a line
+/// goes on to the start of the next before the process ends.
 void Restore(int line, int column);
 
 /// Ends the process. The fake of the tests throws instead.

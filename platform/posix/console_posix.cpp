@@ -5,7 +5,8 @@
 // what the renderer and the start and end sequences send (their own files list them),
 // this file sends only:
 //   first start only, before the start sequence: what the window shows is pushed into
-//   the scrollback, which the console's first clear (ESC[2J) would drop in some emulators:
+//   the scrollback, which the console's first clear (ESC[2J) would drop in some emulators
+//   (not where that clear keeps the window itself: scrollback.h):
 //     ESC 7 ESC[r ESC 8   the full window as scroll region, the cursor where it was
 //     LF, once for each line of the window: the lines down to the cursor's scroll off
 //   after a write cut short by a stop or a resize, before the next one:
@@ -25,6 +26,7 @@
 #include "platform/posix/blink.h"
 #include "platform/posix/cursor_colour.h"
 #include "platform/posix/locale_charset.h"
+#include "platform/posix/scrollback.h"
 #include "platform/posix/signals.h"
 #include "platform/posix/terminal_io.h"
 #include "platform/posix/terminal_modes.h"
@@ -40,6 +42,7 @@ constexpr char kCancel = 0x18;
 
 struct TerminalConsole {
   vt::Capabilities terminal;
+  bool pushScrollback = true;  // the window pushed into the scrollback before the first clear
   vt::TerminalCharset charset;  // where the locale is not UTF-8
   vt::Renderer renderer;
   vt::KeyReader reader;
@@ -69,6 +72,7 @@ std::string ChooseCapabilities(TerminalConsole& console, const CodePage& page) {
   const char* termName = getenv("TERM");
   const std::string_view term = termName != nullptr ? termName : "";
   terminal.blinks = posix::EnvironmentBlinks(term);
+  console.pushScrollback = !posix::EnvironmentClearKeepsTheWindow(term);
   terminal.linuxConsole = term == "linux";
   const posix::CursorColouring colouring = posix::CursorColouringFor(term, getenv("COLORFGBG"));
   terminal.cursorColour = colouring.colour;
@@ -85,7 +89,8 @@ std::string ScrollbackPush() {
 }
 
 // Takes the terminal: raw mode, the signal handlers, the start sequence.
-std::string TakeTerminal(const vt::Capabilities& terminal) {
+std::string TakeTerminal(const TerminalConsole& console) {
+  const vt::Capabilities& terminal = console.terminal;
   if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
     return "standard input and output must be a terminal";
   }
@@ -103,7 +108,7 @@ std::string TakeTerminal(const vt::Capabilities& terminal) {
     return std::string("cannot set the terminal modes: ") + strerror(errno);
   }
   posix::TakeHold();
-  posix::WriteAll(ScrollbackPush());
+  if (console.pushScrollback) posix::WriteAll(ScrollbackPush());
   posix::WriteAll(vt::StartSequence(terminal).View());
   return {};
 }
@@ -224,7 +229,7 @@ std::string Start(const CodePage& page) {
   TerminalConsole& console = State();
   console = TerminalConsole{};
   if (std::string refusal = ChooseCapabilities(console, page); !refusal.empty()) return refusal;
-  if (std::string why = TakeTerminal(console.terminal); !why.empty()) return why;
+  if (std::string why = TakeTerminal(console); !why.empty()) return why;
   console.renderer.codePage = &page;
   console.renderer.terminal = console.terminal;
   console.reader.page = &page;

@@ -259,9 +259,19 @@ void RestoreConsole(int line, int column) {
   SetConsoleMode(console.output, console.savedOutputMode);
 }
 
+// Whatever writes next (the shell that shares the console) starts a line of its own: a
+// cursor left inside a line goes to the start of the next, as on a POSIX terminal.
+void EndTheLine() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(console.output, &info) || info.dwCursorPosition.X == 0) return;
+  DWORD written = 0;
+  WriteConsoleW(console.output, L"\r\n", 2, &written, nullptr);
+}
+
 // A crash gives the console back too; without the lock, which the crashed thread may hold.
 LONG WINAPI RestoreOnCrash(EXCEPTION_POINTERS*) {
   RestoreConsole(cursorLine, cursorColumn);
+  EndTheLine();
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -398,6 +408,7 @@ void Restore(int line, int column) {
 
 [[noreturn]] void Exit(int status) {
   windows::HoldLonelyWindow();  // a window of its own is kept until a key is pressed
+  EndTheLine();                 // after the hold, which shows the last screen as it was
   ExitProcess(static_cast<UINT>(status));
 }
 

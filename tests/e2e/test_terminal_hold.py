@@ -14,8 +14,9 @@ import termios
 import time
 import unittest
 
-from primeseek_harness import (LATIN, ProgramInPane, PtyProgram, TableFile, Tmux, build_path,
-                               process_gone, process_state, program_path, wait_until)
+from primeseek_harness import (LATIN, Emulator, ProgramInPane, PtyProgram, TableFile, Tmux,
+                               build_path, process_gone, process_state, program_path,
+                               wait_until)
 
 SHELL_MARK = "shell$"
 CANCEL = b"\x18"
@@ -266,23 +267,43 @@ class TerminalHoldTest(unittest.TestCase):
                     self.assertNotIn(b"\x1b]", program.out)
 
     def test_what_the_window_showed_before_the_start_stays_in_the_scrollback(self):
-        def menu_screen(shown):
+        def menu_screen(shown, environment=None, clear_keeps_window=False):
             folder = self.folder()
             TableFile(folder)
-            program = self.enterContext(PtyProgram([program_path("primeseek")], folder))
+            program = self.enterContext(PtyProgram([program_path("primeseek")], folder,
+                                                   environment))
+            # Set before the first read, which is where the program's output is fed.
+            program.screen.clear_keeps_window = clear_keeps_window
             program.screen.feed("\r\n".join(shown))  # the shell's, before the program's
             program.wait_for_menu()
-            return program.screen
-        blank = menu_screen([])
-        for name, earlier in [("a few lines", ["earlier work 1", "earlier work 2"]),
-                              ("more than the window", ["line %d" % n for n in range(40)])]:
-            with self.subTest(name):
-                shown = earlier + ["shell$ primeseek"]
-                screen = menu_screen(shown)
-                # Every line down to the command line, and no blank line below it.
-                self.assertEqual(list(screen.scrolled), shown)
-                self.assertEqual((screen.lines(), screen.line, screen.column),
-                                 (blank.lines(), blank.line, blank.column))
+            return program
+        def own_clear(shown):
+            """What a VTE window keeps of the shell's lines at the program's clear alone:
+            the window, blank lines and all, after what had already scrolled off."""
+            window = Emulator(clear_keeps_window=True)
+            window.feed("\r\n".join(shown) + "\x1b[2J")
+            return list(window.scrolled)
+        blank = menu_screen([]).screen
+        # VTE's clear keeps the window by itself: the program pushes nothing more, not even
+        # where a terminal started from a VTE window has inherited its variable.
+        terminals = [("a clear that drops the window", {}, False),
+                     ("VTE's", {"VTE_VERSION": "7006"}, True),
+                     ("another's, under VTE", {"VTE_VERSION": "7006", "TERM": "xterm"}, False)]
+        for terminal, environment, clear_keeps_window in terminals:
+            for name, earlier in [("a few lines", ["earlier work 1", "earlier work 2"]),
+                                  ("more than the window", ["line %d" % n for n in range(40)])]:
+                with self.subTest(terminal=terminal, shown=name):
+                    shown = earlier + ["shell$ primeseek"]
+                    program = menu_screen(shown, environment, clear_keeps_window)
+                    screen = program.screen
+                    if clear_keeps_window:
+                        self.assertEqual(list(screen.scrolled), own_clear(shown))
+                        self.assertTrue(program.out.startswith(START_SEQUENCE), program.out[:40])
+                    else:
+                        # Every line down to the command line, and no blank line below it.
+                        self.assertEqual(list(screen.scrolled), shown)
+                    self.assertEqual((screen.lines(), screen.line, screen.column),
+                                     (blank.lines(), blank.line, blank.column))
 
     def test_typed_ahead_keys_are_discarded_after_a_break_with_a_resize_pending(self):
         # Not the controlling terminal: the break key and the resize come as signals.

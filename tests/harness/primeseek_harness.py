@@ -553,15 +553,18 @@ class ProgramInPane:
 class Emulator:
     """The part of a terminal that the programs use: cursor moves, saved and restored,
     line feeds inside the scroll region, autowrap off, SGR (ignored), cursor shown or
-    hidden, the cursor colour, UTF-8 text."""
+    hidden, the cursor colour, UTF-8 text. With clear_keeps_window, a clear moves every
+    line of the window into the scrollback first, blank ones too, as VTE's terminals do
+    once a scroll region has been set (which makes them all lines of their own)."""
 
     SEQUENCE = re.compile(r"\x1b\[([?0-9;]*)([@-~])|\x1b\]([^\x07\x1b]*)(?:\x07|\x1b\\)"
                           r"|\x1b[^\[\]]|[\x00-\x1f]|[^\x00-\x1f\x1b]+")
     CSI = re.compile(r"\x1b\[[?0-9;]*[@-~]")  # the Linux console's own end in "]"
     OSC = re.compile(r"\x1b\][^\x07\x1b]*(?:\x07|\x1b\\)")
 
-    def __init__(self, columns=80, lines=25):
+    def __init__(self, columns=80, lines=25, clear_keeps_window=False):
         self.columns, self.height = columns, lines
+        self.clear_keeps_window = clear_keeps_window
         self.cells = self.blank_screen()
         self.line, self.column = 1, 1
         self.top, self.bottom = 1, lines
@@ -654,6 +657,8 @@ class Emulator:
             self.bottom = second or self.height
             self.line, self.column = 1, 1
         elif final == "J" and numbers[0] == 2:
+            if self.clear_keeps_window:
+                self.scrolled.extend(self.lines())
             self.cells = self.blank_screen()
         elif final == "K":
             row = self.cells[self.line - 1]
@@ -686,7 +691,9 @@ class PtyProgram:
                  screen=True):
         required_file(argv[0], "the program")
         argv = [os.path.abspath(argv[0])] + list(argv[1:])
-        env = {k: v for k, v in os.environ.items() if not k.startswith("LC_")}
+        # The window the tests run in is not the program's terminal: its VTE marker goes.
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith("LC_") and k != "VTE_VERSION"}
         env.update(LANG="C.UTF-8", TERM="xterm-256color")
         env.update(environment or {})
         self.master, self.slave = os.openpty()

@@ -24,8 +24,8 @@ CONSOLE_BELOW = {"numbers": ["errors/*"], "screen": ["platform/screen_cells.h"]}
 
 # The POSIX terminal's files, a job each, as a stack in the same way; the platform's other
 # files (its table file, the tool's files) take the folder's row.
-POSIX_STACK = ["hold", "blink", "cursor_colour", "locale_charset", "sound", "terminal_io",
-               "terminal_modes", "signals", "tone_posix", "console_posix"]
+POSIX_STACK = ["hold", "blink", "cursor_colour", "scrollback", "locale_charset", "sound",
+               "terminal_io", "terminal_modes", "signals", "tone_posix", "console_posix"]
 POSIX_BELOW = SEAM + ["platform/vt/*", "platform/tone_thread/tone_player.h"]
 
 

@@ -96,6 +96,13 @@ class WindowsProgramsTest(unittest.TestCase):
                                  from_prompt=from_prompt)
         return self.pane
 
+    def expect_report_on_a_line_of_its_own(self, pane, texts, report):
+        """The first screen's instructions and the error report on the line below, the shell
+        going on at the start of the next line: the program ended the line it left."""
+        lines = pane.lines()
+        self.assertEqual(lines[:10], instructions(texts))
+        self.assertEqual(lines[10:12], [report, "rc=0"])
+
     def start_at_menu(self, program="primeseek"):
         pane = self.start(program)
         pane.wait_for_line(12, (LATIN if program == "primeseek" else GREEK).MenuLineNumber)
@@ -220,9 +227,7 @@ class WindowsProgramsTest(unittest.TestCase):
         # From a command prompt the console is shared: the program ends without waiting.
         self.assertEqual(pane.wait_for_exit_status(), 0)
         self.assertNotIn(HOLD_TITLE_NOTE, pane.title().lower())
-        lines = pane.lines()
-        self.assertEqual(lines[:10], instructions(LATIN))
-        self.assertRegex(lines[10], r"^Error 63  at pgm-ctr: 120( |$)")
+        self.expect_report_on_a_line_of_its_own(pane, LATIN, "Error 63  at pgm-ctr: 120")
         self.assertEqual(os.path.getsize(os.path.join(self.folder, "PR.999")), 0)
 
     def test_a_table_link_that_leads_nowhere_creates_nothing(self):
@@ -233,8 +238,7 @@ class WindowsProgramsTest(unittest.TestCase):
         os.symlink(os.path.join(elsewhere, "created_by_link.999"), link)
         pane = self.start("primeseek", with_table=False, from_prompt=True)
         self.assertEqual(pane.wait_for_exit_status(), 0)
-        self.assertEqual(pane.lines()[:10], instructions(LATIN))
-        self.assertRegex(pane.lines()[10], r"^Error 63  at pgm-ctr: 120( |$)")
+        self.expect_report_on_a_line_of_its_own(pane, LATIN, "Error 63  at pgm-ctr: 120")
         self.assertEqual(os.listdir(elsewhere), [])
         self.assertTrue(os.path.islink(link))
 
@@ -250,9 +254,8 @@ class WindowsProgramsTest(unittest.TestCase):
         self.assertEqual(pane.lines(), screen)
         pane.type("x")
         self.assertEqual(pane.wait_for_exit_status(), 0)
-        # The shell goes on where the program left the cursor, after the report.
-        self.assertEqual(pane.lines()[:10], screen[:10])
-        self.assertRegex(pane.lines()[10], r"^Error 63  at pgm-ctr: 120 rc=0$")
+        # Once the key has closed the window, the line is ended as from a prompt.
+        self.expect_report_on_a_line_of_its_own(pane, LATIN, "Error 63  at pgm-ctr: 120")
 
     def test_a_read_only_table_reports_error_75_at_the_open(self):
         table = os.path.join(self.folder, "PR.999")
@@ -264,8 +267,7 @@ class WindowsProgramsTest(unittest.TestCase):
             self.immutable = table
         pane = self.start("primeseek737", with_table=False, from_prompt=True)
         self.assertEqual(pane.wait_for_exit_status(), 0)
-        self.assertEqual(pane.lines()[:10], instructions(GREEK))
-        self.assertRegex(pane.lines()[10], r"^Error 75  at pgm-ctr: 110( |$)")
+        self.expect_report_on_a_line_of_its_own(pane, GREEK, "Error 75  at pgm-ctr: 110")
 
     def test_the_close_event_gives_the_console_back(self):
         program = os.path.join(BUILD, "tests", "windows", "console_events_program.exe")
