@@ -50,7 +50,7 @@ function waitForCopy(page) {
 
 /// The menu again at the page's address, from wherever the browser takes it.
 async function reopen(page) {
-  await page.goto(page.url(), { waitUntil: 'load' });
+  await page.goto(await page.url(), { waitUntil: 'load' });
   await waitForScreen(page, (_, lines) => lines.includes(page.texts.MenuLineNumber), 'the menu');
   await waitForState(page, 'running');
   await page.evaluate(() => window.term.focus());

@@ -222,6 +222,10 @@ class WebKitPage {
     await this.evaluate(() => true);
   }
 
+  url() {
+    return this.session.command('GET', '/url');
+  }
+
   /// As puppeteer's: a function with its arguments, or an expression; a promise is awaited.
   async evaluate(code, ...args) {
     const body = typeof code === 'function' ? `return (${code}).apply(null, args);`
