@@ -173,20 +173,41 @@ export async function openPage(browser, address, { viewport, prepare } = {}) {
   if (viewport?.hasTouch && !touchBrowsers.has(browser)) {
     throw new Error(`a phone's page needs a browser launched with { touch: true } in ${BROWSER}`);
   }
-  const context = await browser.createBrowserContext();
-  const page = await context.newPage();
-  page.setDefaultTimeout(DEADLINE);
-  page.problems = [];
-  page.on('pageerror', (error) => page.problems.push(`page error: ${error.message}`));
-  page.on('console', (message) => {
-    if (message.type() === 'error') page.problems.push(`console: ${message.text()}`);
-  });
-  if (viewport) await page.setViewport(viewport);
-  if (prepare) await prepare(page);
-  page.opened = performance.now();
-  await page.goto(address, { waitUntil: 'load' });
+  const { context, page } = await newPage(browser);
+  try {
+    page.setDefaultTimeout(DEADLINE);
+    page.problems = [];
+    page.on('pageerror', (error) => page.problems.push(`page error: ${error.message}`));
+    page.on('console', (message) => {
+      if (message.type() === 'error') page.problems.push(`console: ${message.text()}`);
+    });
+    if (viewport) await page.setViewport(viewport);
+    if (prepare) await prepare(page);
+    page.opened = performance.now();
+    await page.goto(address, { waitUntil: 'load' });
+  } catch (error) {
+    await context.close().catch(() => {});
+    throw error;
+  }
   page.closeAll = () => context.close();
   return page;
+}
+
+// Firefox's remote agent may discard a tab that it has just made in a new user context,
+// while it waits for the tab's first document (its DiscardedBrowsingContextError): the
+// page is then made once more, in a context of its own again.
+const DISCARDED = /DiscardedBrowsingContextError|BrowsingContext does no longer exist/;
+
+/// A page in a browser context of its own: {context, page}.
+async function newPage(browser, again = BROWSER === 'firefox') {
+  const context = await browser.createBrowserContext();
+  try {
+    return { context, page: await context.newPage() };
+  } catch (error) {
+    await context.close().catch(() => {});
+    if (again && DISCARDED.test(error.message)) return newPage(browser, false);
+    throw error;
+  }
 }
 
 /// Every cell of the terminal's screen: its character and its attributes. A colour is

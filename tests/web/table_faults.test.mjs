@@ -234,8 +234,9 @@ describe('the table from a server that misbehaves', { timeout: TEST_TIME * 6, co
       const opened = opens(tables);
       const server = await serveFaults(SITE, opened,
         (number, request, self) => respond(number, request, self, tables));
-      const page = await openPage(launched.browser, server.url('index.html'));
+      let page;
       try {
+        page = await openPage(launched.browser, server.url('index.html'));
         const start = await waitForScreen(page, (_, lines) => lines.includes(texts.MenuLineNumber) ||
           reports(lines).length > 0, 'the menu, or a report');
         let shown;
@@ -264,7 +265,7 @@ describe('the table from a server that misbehaves', { timeout: TEST_TIME * 6, co
           assert.equal(record.ifRange, opened.etag ?? opened.lastModified, JSON.stringify(record));
         }
       } finally {
-        await page.closeAll();
+        await page?.closeAll();
         await server.close();
       }
     });
