@@ -25,9 +25,13 @@ self.addEventListener('install', (event) => {
       .then(() => self.skipWaiting()));
 });
 
-// The page hands over the table once it holds it whole (keepTable).
+// The page hands over the table once it holds it whole (keepTable); one at a time, in the
+// order that they came.
+let tablesKept = Promise.resolve();
 self.addEventListener('message', (event) => {
-  if (event.data?.table) event.waitUntil(keepTable(event.data.table));
+  if (!event.data?.table) return;
+  tablesKept = tablesKept.then(() => keepTable(event.data.table)).catch(() => {});
+  event.waitUntil(tablesKept);
 });
 
 self.addEventListener('activate', (event) => {
