@@ -184,6 +184,8 @@ const CASES = [
 
 describe('the table from a server that misbehaves', { timeout: TEST_TIME * 6, concurrency: 6 }, () => {
   let folder, tables, primes, launched, texts;
+  // The cases' servers, closed at the end should a case's own close never come.
+  const servers = new Set();
 
   before(async () => {
     siteFile('index.html');
@@ -194,6 +196,7 @@ describe('the table from a server that misbehaves', { timeout: TEST_TIME * 6, co
     launched = await launchBrowser();
   });
   after(async () => {
+    await Promise.all([...servers].map((server) => server.close()));
     await launched?.close();
     if (folder) fs.rmSync(folder, { recursive: true, force: true });
   });
@@ -234,6 +237,7 @@ describe('the table from a server that misbehaves', { timeout: TEST_TIME * 6, co
       const opened = opens(tables);
       const server = await serveFaults(SITE, opened,
         (number, request, self) => respond(number, request, self, tables));
+      servers.add(server);
       let page;
       try {
         page = await openPage(launched.browser, server.url('index.html'));
@@ -266,6 +270,7 @@ describe('the table from a server that misbehaves', { timeout: TEST_TIME * 6, co
         }
       } finally {
         await page?.closeAll();
+        servers.delete(server);
         await server.close();
       }
     });
