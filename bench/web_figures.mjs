@@ -8,7 +8,8 @@
 //   W3 cold answer: right after the menu of a fresh load, Enter to the listing page drawn;
 //   W4 warm answer: the same with the blocks that it reads held (no request during it);
 //   W5 answers after 10 s on the page: the requests they make and their times;
-//   W6 a repeat visit with the network off: the menu, from the site's service worker;
+//   W6 a repeat visit with the network off: the menu, from the site's service worker, once
+//      its copy holds the table;
 //   W7 primeseek.html: its size, and the menu opened from a file.
 // Prints the rows of the bench's table. The site must be built (build-web/site).
 //   node bench/web_figures.mjs [--loads N] [--answers N] [--site FOLDER]
@@ -230,8 +231,9 @@ async function offlineVisit(browser, server, texts) {
     const registered = await page.evaluate(async () => 'serviceWorker' in navigator &&
       (await navigator.serviceWorker.getRegistrations()).length > 0);
     if (!registered) return null;
-    await page.evaluate(() => navigator.serviceWorker.ready);
-    await new Promise((resolve) => setTimeout(resolve, LATER_MS));  // the table, cached
+    // The copy holds the table once the page has read it whole and handed it over.
+    await page.waitForFunction(async () => Boolean(navigator.serviceWorker.controller &&
+      await caches.match('PR.999')), { timeout: 60000, polling: 100 });
     const cdp = await page.createCDPSession();
     await cdp.send('Network.enable');
     await cdp.send('Network.emulateNetworkConditions', { offline: true, latency: 0,
