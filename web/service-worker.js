@@ -1,6 +1,6 @@
 // The site's offline copy. The page installs this worker once its menu has shown; the
-// worker then keeps a copy of every file of the site, the table whole, and answers from it
-// where the network cannot. The build writes the site's files and a hash of them into
+// worker then keeps a copy of every file of the site, the table whole (the bytes that the
+// page has read, on a first visit), and answers from it where the network cannot. The build writes the site's files and a hash of them into
 // kSite, with the table's own digest: a new version of the site is a new worker, whose
 // copy replaces the old one.
 const kSite = {version: 'unbuilt', files: [], table: {name: 'PR.999', sha256: ''}};
@@ -72,7 +72,7 @@ async function isSiteTable(bytes) {
   return hex === kSite.table.sha256;
 }
 
-// The table in the older copies of this site, newest or not.
+// The table of each older copy of this site that holds one.
 async function olderTables() {
   const names = (await caches.keys())
       .filter((name) => name.startsWith(kCachePrefix) && name !== kCacheName);
