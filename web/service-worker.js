@@ -112,8 +112,10 @@ async function keepTable({url, bytes, etag, lastModified}) {
   await cache.put(tableAddress(), new Response(bytes, {status: 200, headers}));
 }
 
+// This version's copy of the file, if any: never a new, empty cache of the name (a worker
+// that a newer one replaces may still answer a moment after its copy is deleted).
 function copyOf(name) {
-  return caches.open(kCacheName).then((cache) => cache.match(new URL(name, kScope)));
+  return caches.match(new URL(name, kScope).href, {cacheName: kCacheName});
 }
 
 function waitFor(ms) {

@@ -117,7 +117,10 @@ describe('offline once visited', { timeout: TEST_TIME * 6, concurrency: 3 }, () 
           assert.equal(copies.length, 1);
           const copy = await waitForOfflineTable(page);
           assert.equal(copy.sha256, fileDigest(tableFile), 'the new copy holds the site\'s table');
-          const fetched = run.server.served.slice(since).filter((r) => r.url.endsWith('/PR.999'));
+          // The worker's own request is for the whole file; the page, still reading the
+          // version that it opened, may ask for ranges while the copies change over.
+          const fetched = run.server.served.slice(since)
+            .filter((r) => r.url.endsWith('/PR.999') && r.range === undefined);
           assert.deepEqual(fetched.map((r) => [r.status, r.bytes]),
             tableChanged ? [[200, fs.statSync(tableFile).size]] : []);
           await run.server.close();
