@@ -6,9 +6,11 @@
 //      was drawn (the page's resource timing), a whole file as its gzip, a range as its bytes;
 //   W2 the time from the navigation's start to the menu drawn, fresh context each load;
 //   W3 cold answer: right after the menu of a fresh load, Enter to the listing page drawn;
-//   W4 warm answer: the same with the blocks that it reads held (no request during it);
+//   W4 warm answer: the same with the blocks that it reads held (no request during it),
+//      drawn, and written into the widget (the program's and the widget's own part);
 //   W5 answers after 10 s on the page: the requests they make and their times;
-//   W6 a repeat visit with the network off: the menu, from the site's service worker;
+//   W6 a repeat visit with the network off: the menu, from the site's service worker, once
+//      its copy holds the table;
 //   W7 primeseek.html: its size, and the menu opened from a file.
 // Prints the rows of the bench's table. The site must be built (build-web/site).
 //   node bench/web_figures.mjs [--loads N] [--answers N] [--site FOLDER]
@@ -45,13 +47,18 @@ const TARGETS = { bytes: 160 * 1024, menu: { loopback: 150, emulated: 500 }, col
   later: 8, offline: 150 };
 const LARGEST_INDEX = 2900000;  // below the table's last index (3.0 million), a full page after
 const LATER_MS = 10000;
+const FRAME_MS = 17;  // a frame at 60 Hz, rounded up
 
 // Runs in the page before its scripts: notes when the terminal first draws the menu, and
-// when it draws a complete listing page after the latest Enter.
+// when it has taken in (writtenAt) and drawn (pageAt) a complete listing page after the
+// latest Enter: the one is the program's and the widget's own work, the other waits for
+// the browser's next frame as well.
 function recordDrawing(menuLine, continuePrompt) {
-  window.drawn = { menuAt: null, enterAt: null, pageAt: null };
+  window.drawn = { menuAt: null, enterAt: null, writtenAt: null, pageAt: null };
   window.addEventListener('keydown', (event) => {
-    if (event.key === 'Enter') Object.assign(window.drawn, { enterAt: event.timeStamp, pageAt: null });
+    if (event.key === 'Enter') {
+      Object.assign(window.drawn, { enterAt: event.timeStamp, writtenAt: null, pageAt: null });
+    }
   }, true);
   let term = null;
   const lineText = (y) => term.buffer.active.getLine(y).translateToString(true).trimEnd();
@@ -61,12 +68,17 @@ function recordDrawing(menuLine, continuePrompt) {
     if (window.drawn.enterAt !== null && window.drawn.pageAt === null &&
         lineText(23) === continuePrompt) window.drawn.pageAt = now;
   };
+  const onWritten = () => {
+    if (window.drawn.enterAt !== null && window.drawn.writtenAt === null &&
+        lineText(23) === continuePrompt) window.drawn.writtenAt = performance.now();
+  };
   Object.defineProperty(window, 'term', {
     configurable: true,
     get: () => term,
     set: (value) => {
       term = value;
       term.onRender(onRender);
+      term.onWriteParsed(onWritten);
     },
   });
 }
@@ -163,8 +175,11 @@ async function answer(page, texts, index) {
     .getLine(window.term.buffer.active.cursorY).translateToString(true).startsWith(prompt),
   {}, texts.IndexPrompt);
   await page.keyboard.type(String(index));
-  // As a person types: Enter comes a while after the last digit, whose echo has been drawn.
-  await new Promise((resolve) => setTimeout(resolve, 50));
+  // As a person types: Enter comes a while after the last digit, whose echo has been drawn,
+  // and anywhere within the widget's frame: 50 ms, which is three frames at 60 Hz, would
+  // put every Enter at the same place in its frame, all of them just before a frame is
+  // drawn or all just after, as it happens.
+  await new Promise((resolve) => setTimeout(resolve, 50 + index % FRAME_MS));
   await page.keyboard.press('Enter');
   const drawn = await (await page.waitForFunction(() => window.drawn.pageAt !== null &&
     window.drawn, { timeout: 60000 })).jsonValue();
@@ -172,7 +187,8 @@ async function answer(page, texts, index) {
     entry.startTime >= drawn.enterAt && entry.startTime <= drawn.pageAt);
   await page.keyboard.type('M');
   await page.keyboard.press('Enter');
-  return { ms: drawn.pageAt - drawn.enterAt, requests: requests.length,
+  return { ms: drawn.pageAt - drawn.enterAt, written: drawn.writtenAt - drawn.enterAt,
+    requests: requests.length,
     bytes: requests.reduce((sum, entry) => sum + entry.bytes, 0) };
 }
 
@@ -230,8 +246,9 @@ async function offlineVisit(browser, server, texts) {
     const registered = await page.evaluate(async () => 'serviceWorker' in navigator &&
       (await navigator.serviceWorker.getRegistrations()).length > 0);
     if (!registered) return null;
-    await page.evaluate(() => navigator.serviceWorker.ready);
-    await new Promise((resolve) => setTimeout(resolve, LATER_MS));  // the table, cached
+    // The copy holds the table once the page has read it whole and handed it over.
+    await page.waitForFunction(async () => Boolean(navigator.serviceWorker.controller &&
+      await caches.match('PR.999')), { timeout: 60000, polling: 100 });
     const cdp = await page.createCDPSession();
     await cdp.send('Network.enable');
     await cdp.send('Network.emulateNetworkConditions', { offline: true, latency: 0,
@@ -298,12 +315,13 @@ function rowsFor(name, emulated, figures) {
   if (!emulated) {
     rows.push(['W4', `${name}: warm answer (no request), median of ${warm.length}`,
       warm.length ? ms(median(warm.map((a) => a.ms))) : '-',
-      warm.length ? `max ${ms(Math.max(...warm.map((a) => a.ms)))}` : '', `<= ${TARGETS.warm} ms`,
+      warm.length ? `max ${ms(Math.max(...warm.map((a) => a.ms)))}; written ${ms(median(warm.map((a) => a.written)))}` : '',
+      `<= ${TARGETS.warm} ms`,
       met(warm.length > 0 && median(warm.map((a) => a.ms)) <= TARGETS.warm)]);
   }
   rows.push(['W5', `${name}: answers after 10 s on the page, median of ${later.length}`,
     ms(median(later.map((a) => a.ms))), `max ${ms(Math.max(...later.map((a) => a.ms)))}; ` +
-    `${laterRequests} table requests`, `no request, <= ${TARGETS.later} ms`,
+    `written ${ms(median(later.map((a) => a.written)))}; ${laterRequests} table requests`, `no request, <= ${TARGETS.later} ms`,
     met(laterRequests === 0 && median(later.map((a) => a.ms)) <= TARGETS.later)]);
   return rows;
 }

@@ -11,6 +11,11 @@ if(NOT EXISTS ${PRIMESEEK_XTERM}/lib/xterm.mjs)
   message(FATAL_ERROR "The page's terminal widget is missing: run `npm ci` in web/ first")
 endif()
 
+# Built for size: the program's bytes come over the network before the menu, and its own
+# work is a small part of an answer's time in the page.
+add_compile_options(-Oz)
+add_link_options(-Oz)
+
 # The imports that sleep: the program's thread unwinds there and resumes on an event.
 set(PRIMESEEK_WEB_SLEEPS web_wait_input web_end web_table_open web_table_read
   web_tone_queue web_tone_wait)
@@ -83,12 +88,20 @@ function(add_web_site)
   add_web_table(${site}/PR.999)
   # made: the outputs of the build's rules; a program's .wasm comes along with its .js.
   set(made ${site}/PR.999)
-  foreach(source web/index.html web/page.js web/page.css web/manifest.json
+  foreach(source web/index.html web/manifest.json
       web/node_modules/@xterm/xterm/lib/xterm.mjs web/node_modules/@xterm/xterm/css/xterm.css)
     get_filename_component(name ${source} NAME)
     add_custom_command(OUTPUT ${site}/${name}
       COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/${source} ${site}/${name}
       DEPENDS ${CMAKE_SOURCE_DIR}/${source})
+    list(APPEND made ${site}/${name})
+  endforeach()
+  # The page's own script and style come before the menu: the site's copies go without
+  # the comments, which only the sources need.
+  foreach(name page.js page.css)
+    add_web_generated(${site}/${name} strip_comments.mjs
+      ARGS ${CMAKE_SOURCE_DIR}/web/${name} ${site}/${name}
+      DEPENDS ${CMAKE_SOURCE_DIR}/web/${name})
     list(APPEND made ${site}/${name})
   endforeach()
   add_web_generated(${site}/screens.html screens_page.mjs

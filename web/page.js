@@ -268,9 +268,22 @@ function linkKeys() {
 
 // The offline copy of the site, once the menu has shown, so that it takes no bytes from
 // the start. A single file has nothing to install.
+function canInstallOffline() {
+  return !packed && 'serviceWorker' in navigator && /^https?:$/.test(location.protocol);
+}
+
 function installOffline() {
-  if (packed || !('serviceWorker' in navigator) || !/^https?:$/.test(location.protocol)) return;
+  if (!canInstallOffline()) return;
   navigator.serviceWorker.register('service-worker.js').catch((error) => console.warn(error));
+}
+
+// The table, once the module holds it whole, goes to the offline copy, which then need
+// not fetch it again; the worker keeps it only where it is the site's own table.
+function keepTableOffline(table) {
+  if (!canInstallOffline()) return;
+  navigator.serviceWorker.ready.then((registration) => registration.active?.postMessage(
+    {table: {url: new URL(table.url, location.href).href, bytes: table.bytes, etag: table.etag,
+      lastModified: table.lastModified}}));
 }
 
 // Once the program first waits for a key, the menu is on the screen: the keys of the link
@@ -297,6 +310,7 @@ function makeProgram(term, wasm) {
       // After the program has gone to sleep: a key typed now wakes it as any key does.
       queueMicrotask(() => onFirstWait(program));
     },
+    onTableHeld: keepTableOffline,
     onRuntimeInitialized: () => setState('running'),
     instantiateWasm: compileFrom(wasm),
     // Every file is found by the page, never by the module's own address.

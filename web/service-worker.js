@@ -1,9 +1,10 @@
 // The site's offline copy. The page installs this worker once its menu has shown; the
-// worker then keeps a copy of every file of the site, the table whole, and answers from it
-// where the network cannot. The build writes the site's files and a hash of them into
-// kSite: a new version of the site is a new worker, whose copy replaces the old one.
-const kSite = {version: 'unbuilt', files: []};
-const kTable = 'PR.999';
+// worker then keeps a copy of every file of the site, the table whole (the bytes that the
+// page has read, on a first visit), and answers from it where the network cannot. The build writes the site's files and a hash of them into
+// kSite, with the table's own digest: a new version of the site is a new worker, whose
+// copy replaces the old one.
+const kSite = {version: 'unbuilt', files: [], table: {name: 'PR.999', sha256: ''}};
+const kTable = kSite.table.name;
 // The copies of one site's versions, apart from those of another site on the same host.
 const kScope = new URL('./', self.location.href);
 const kCachePrefix = 'primeseek ' + kScope.pathname + ' ';
@@ -17,11 +18,20 @@ const pagesFromCopy = new Set();
 self.addEventListener('install', (event) => {
   // Each file checked with the server, so that the copy is this version's, never a stale
   // one from the browser's cache; after what the page itself asks for.
-  const requests = kSite.files.map((name) =>
+  const requests = kSite.files.filter((name) => name !== kTable).map((name) =>
     new Request(new URL(name, kScope), {cache: 'no-cache', priority: 'low'}));
   event.waitUntil(caches.open(kCacheName)
-      .then((cache) => cache.addAll(requests))
+      .then((cache) => Promise.all([cache.addAll(requests), copyTable(cache)]))
       .then(() => self.skipWaiting()));
+});
+
+// The page hands over the table once it holds it whole (keepTable); one at a time, in the
+// order that they came.
+let tablesKept = Promise.resolve();
+self.addEventListener('message', (event) => {
+  if (!event.data?.table) return;
+  tablesKept = tablesKept.then(() => keepTable(event.data.table)).catch(() => {});
+  event.waitUntil(tablesKept);
 });
 
 self.addEventListener('activate', (event) => {
@@ -53,8 +63,59 @@ function siteFile(url) {
   return kSite.files.includes(name) ? name : null;
 }
 
+const tableAddress = () => new URL(kTable, kScope).href;
+
+// Whether the bytes are this version's table, to the last bit.
+async function isSiteTable(bytes) {
+  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+  const hex = [...digest].map((byte) => byte.toString(16).padStart(2, '0')).join('');
+  return hex === kSite.table.sha256;
+}
+
+// The table of each older copy of this site that holds one.
+async function olderTables() {
+  const names = (await caches.keys())
+      .filter((name) => name.startsWith(kCachePrefix) && name !== kCacheName);
+  const tables = await Promise.all(names.map((name) =>
+    caches.open(name).then((cache) => cache.match(tableAddress()))));
+  return tables.filter(Boolean);
+}
+
+// The table for a new version of the site: an older copy's, where it holds the same bytes,
+// else the network's whole file. On a first visit there is no older copy, and the table
+// comes from the page, which reads it anyway: so it comes once.
+async function copyTable(cache) {
+  const older = await olderTables();
+  if (older.length === 0) return;
+  for (const response of older) {
+    if (await isSiteTable(await response.clone().arrayBuffer())) {
+      return cache.put(tableAddress(), response);
+    }
+  }
+  const response = await fetch(new Request(tableAddress(), {cache: 'no-cache', priority: 'low'}));
+  if (response.status !== 200 || !(await isSiteTable(await response.clone().arrayBuffer()))) {
+    throw new Error(`${kTable} is not the table of this version of the site`);
+  }
+  await cache.put(tableAddress(), response);
+}
+
+// The table as the page read it, every answer of one version, with that version's
+// validators; kept only where it is this version's table and the copy has none yet.
+async function keepTable({url, bytes, etag, lastModified}) {
+  if (url !== tableAddress() || !(bytes instanceof Uint8Array)) return;
+  const cache = await caches.open(kCacheName);
+  if (await cache.match(tableAddress()) || !(await isSiteTable(bytes))) return;
+  const headers = new Headers({'Content-Type': 'application/octet-stream',
+    'Content-Length': String(bytes.length)});
+  if (etag) headers.set('ETag', etag);
+  if (lastModified) headers.set('Last-Modified', lastModified);
+  await cache.put(tableAddress(), new Response(bytes, {status: 200, headers}));
+}
+
+// This version's copy of the file, if any: never a new, empty cache of the name (a worker
+// that a newer one replaces may still answer a moment after its copy is deleted).
 function copyOf(name) {
-  return caches.open(kCacheName).then((cache) => cache.match(new URL(name, kScope)));
+  return caches.match(new URL(name, kScope).href, {cacheName: kCacheName});
 }
 
 function waitFor(ms) {

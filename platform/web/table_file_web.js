@@ -18,6 +18,11 @@
 // that has changed on the server comes as the new file and is refused, so that blocks of
 // two versions never mix. A failed request is tried once more; one unanswered for
 // kTimeoutMs, or one that the break key stops, is not.
+//
+// Once the file is held whole, from the network, the page may keep it: the module calls
+// Module.onTableHeld({url, bytes, etag, lastModified}) once, with the bytes of the one
+// version that every answer was checked to be (the offline copy is made of them, so that a
+// first visit fetches the table once).
 mergeInto(LibraryManager.library, {
   $WebTable: {
     kBlockBytes: 4096,
@@ -199,6 +204,27 @@ mergeInto(LibraryManager.library, {
       return {url: url, length: whole.length, whole: whole, blocks: null};
     },
 
+    // The file from now on read from its whole bytes, which the page is told of.
+    holdWhole: function(file, whole) {
+      file.whole = whole;
+      file.blocks = null;
+      const onHeld = Module['onTableHeld'];
+      if (onHeld) {
+        onHeld({url: file.url, bytes: whole, etag: file.etag, lastModified: file.lastModified});
+      }
+    },
+
+    // Once every block has come, the blocks as one file.
+    holdWholeOnceComplete: function(file) {
+      const blocks = WebTable.blockOf(file, file.length - 1) + 1;
+      if (file.blocks.size < blocks) return;
+      const whole = new Uint8Array(file.length);
+      file.blocks.forEach(function(bytes, block) {
+        whole.set(bytes, WebTable.blockStart(file, block));
+      });
+      WebTable.holdWhole(file, whole);
+    },
+
     // The blocks end at the end of the file, and at every kBlockBytes before it; the first
     // is the part of a block that is left at the start. They are numbered from 0 there.
     blockOf: function(file, offset) {
@@ -236,7 +262,12 @@ mergeInto(LibraryManager.library, {
           .then(function(answer) {
             const response = answer.response;
             if (response.status !== 200 && response.status !== 206) return WebTable.emptyFile(url);
-            if (response.status === 200) return WebTable.wholeFile(url, answer.body);
+            if (response.status === 200) {
+              const file = Object.assign({url: url, length: answer.body.length},
+                                         WebTable.validators(response));
+              WebTable.holdWhole(file, answer.body);
+              return file;
+            }
             if (answer.body.length !== range.last - range.first + 1) throw WebTable.wrong();
             const file = Object.assign({url: url, length: range.length, whole: null,
                                         blocks: new Map(), changed: false,
@@ -244,6 +275,7 @@ mergeInto(LibraryManager.library, {
                                         reads: [], fetching: new Map()},
                                        WebTable.validators(response));
             WebTable.keep(file, range.first, answer.body);
+            WebTable.holdWholeOnceComplete(file);
             return file;
           });
     },
@@ -292,14 +324,15 @@ mergeInto(LibraryManager.library, {
       const headers = {'Range': 'bytes=' + from + '-' + to};
       if (file.ifRange !== null) headers['If-Range'] = file.ifRange;
       return WebTable.exchange(file.url, headers, check, until).then(function(answer) {
+        if (file.whole) return;
         if (answer.response.status === 200) {
           if (answer.body.length !== file.length) throw WebTable.wrong();
-          file.whole = answer.body;
-          file.blocks = null;
+          WebTable.holdWhole(file, answer.body);
           return;
         }
         if (answer.body.length !== to - from + 1) throw WebTable.wrong();
-        if (!file.whole) WebTable.keep(file, from, answer.body);
+        WebTable.keep(file, from, answer.body);
+        WebTable.holdWholeOnceComplete(file);
       });
     },
 

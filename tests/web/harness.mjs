@@ -41,8 +41,6 @@ if (!ENGINES.includes(BROWSER)) {
 export const LACKS = {
   chromium: {},
   firefox: {
-    touch: 'puppeteer over WebDriver BiDi emulates no touch screen in Firefox: setViewport\'s ' +
-      'hasTouch and isMobile change nothing there',
     'network-emulation': 'throttling the network is Chromium\'s DevTools protocol ' +
       '(Network.emulateNetworkConditions); WebDriver BiDi has no such command',
   },
@@ -99,22 +97,33 @@ export function firefoxPath() {
   return '/usr/bin/firefox-esr';
 }
 
-function puppeteerOptions(profile) {
+// Firefox's touch screen: WebDriver BiDi's setViewport leaves hasTouch to the browser, whose
+// preferences give the page touch points and a coarse pointer; its touch actions then come
+// as touch events. They hold for the whole browser, so a phone's tests launch one of their own.
+const FIREFOX_TOUCH = { 'dom.maxtouchpoints.testing.value': 5,
+  'ui.primaryPointerCapabilities': 1, 'ui.allPointerCapabilities': 1 };
+
+function puppeteerOptions(profile, touch) {
   if (BROWSER === 'firefox') {
     // A fresh profile, headless; puppeteer speaks WebDriver BiDi to it. Firefox's audio
     // stays suspended on a machine without a sound device unless it plays to its mock one.
     return { browser: 'firefox', executablePath: firefoxPath(), headless: true,
       userDataDir: profile, env: { ...process.env, MOZ_HEADLESS: '1' },
-      extraPrefsFirefox: { 'media.cubeb.force_mock_context': true } };
+      extraPrefsFirefox: { 'media.cubeb.force_mock_context': true,
+        ...(touch ? FIREFOX_TOUCH : {}) } };
   }
   const args = [...CHROMIUM_ARGS, `--user-data-dir=${profile}`];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   return { executablePath: chromiumPath(), headless: true, args };
 }
 
+// The browsers whose pages may emulate a phone (openPage's viewport with hasTouch).
+const touchBrowsers = new WeakSet();
+
 /// The engine's browser, headless, with a fresh profile in a temporary folder (for WebKit,
-/// one for each browser context), removed by close().
-export async function launchBrowser() {
+/// one for each browser context), removed by close(). touch: its pages may be a phone's,
+/// with a touch screen (in Chromium every page may).
+export async function launchBrowser({ touch = false } = {}) {
   if (BROWSER === 'webkit') {
     const browser = await launchWebKit(DEADLINE);
     return { browser, close: () => browser.close() };
@@ -122,12 +131,13 @@ export async function launchBrowser() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), `primeseek-${BROWSER}-`));
   let browser;
   try {
-    browser = await puppeteer.launch({ ...puppeteerOptions(profile), protocolTimeout: DEADLINE,
-      timeout: DEADLINE });
+    browser = await puppeteer.launch({ ...puppeteerOptions(profile, touch),
+      protocolTimeout: DEADLINE, timeout: DEADLINE });
   } catch (error) {
     fs.rmSync(profile, { recursive: true, force: true });
     throw error;
   }
+  if (touch || BROWSER === 'chromium') touchBrowsers.add(browser);
   return {
     browser,
     async close() {
@@ -160,20 +170,44 @@ export async function openPage(browser, address, { viewport, prepare } = {}) {
   if ((viewport?.hasTouch || viewport?.isMobile) && LACKS[BROWSER].touch) {
     throw new Error(`${BROWSER} cannot emulate a phone: ${LACKS[BROWSER].touch}`);
   }
-  const context = await browser.createBrowserContext();
-  const page = await context.newPage();
-  page.setDefaultTimeout(DEADLINE);
-  page.problems = [];
-  page.on('pageerror', (error) => page.problems.push(`page error: ${error.message}`));
-  page.on('console', (message) => {
-    if (message.type() === 'error') page.problems.push(`console: ${message.text()}`);
-  });
-  if (viewport) await page.setViewport(viewport);
-  if (prepare) await prepare(page);
-  page.opened = performance.now();
-  await page.goto(address, { waitUntil: 'load' });
+  if (viewport?.hasTouch && !touchBrowsers.has(browser)) {
+    throw new Error(`a phone's page needs a browser launched with { touch: true } in ${BROWSER}`);
+  }
+  const { context, page } = await newPage(browser);
+  try {
+    page.setDefaultTimeout(DEADLINE);
+    page.problems = [];
+    page.on('pageerror', (error) => page.problems.push(`page error: ${error.message}`));
+    page.on('console', (message) => {
+      if (message.type() === 'error') page.problems.push(`console: ${message.text()}`);
+    });
+    if (viewport) await page.setViewport(viewport);
+    if (prepare) await prepare(page);
+    page.opened = performance.now();
+    await page.goto(address, { waitUntil: 'load' });
+  } catch (error) {
+    await context.close().catch(() => {});
+    throw error;
+  }
   page.closeAll = () => context.close();
   return page;
+}
+
+// Firefox's remote agent may discard a tab that it has just made in a new user context,
+// while it waits for the tab's first document (its DiscardedBrowsingContextError): the
+// page is then made once more, in a context of its own again.
+const DISCARDED = /DiscardedBrowsingContextError|BrowsingContext does no longer exist/;
+
+/// A page in a browser context of its own: {context, page}.
+async function newPage(browser, again = BROWSER === 'firefox') {
+  const context = await browser.createBrowserContext();
+  try {
+    return { context, page: await context.newPage() };
+  } catch (error) {
+    await context.close().catch(() => {});
+    if (again && DISCARDED.test(error.message)) return newPage(browser, false);
+    throw error;
+  }
 }
 
 /// Every cell of the terminal's screen: its character and its attributes. A colour is
@@ -312,11 +346,11 @@ export function assertSameCells(screen, nativeScreen) {
 }
 
 /// A browser and the site's server for a group of tests, closed once they have run.
-export function suiteResources(hooks, options) {
+export function suiteResources(hooks, options, browserOptions) {
   const resources = {};
   hooks.before(async () => {
     resources.server = await serve(options);
-    resources.launched = await launchBrowser();
+    resources.launched = await launchBrowser(browserOptions);
     resources.browser = resources.launched.browser;
   });
   hooks.after(async () => {

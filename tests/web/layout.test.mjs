@@ -5,10 +5,10 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe } from 'node:test';
 
-import { TEST_TIME, launchBrowser, openPage, runSteps, serve, startProgram, waitForState }
-  from './harness.mjs';
+import { BROWSER, LACKS, TEST_TIME, engineTest, launchBrowser, openPage, runSteps, serve,
+  startProgram, waitForState } from './harness.mjs';
 import { DESKTOP, SIDEWAYS, UPRIGHT, assertInWindow, copySite, placeOf, windowOf }
   from './page_helpers.mjs';
 
@@ -47,27 +47,32 @@ async function assertZoomable(page) {
 }
 
 describe('the page in the window', { timeout: TEST_TIME * 8 }, () => {
-  // The site, and a copy of it without a program's wasm, which fails to load.
+  // The site, and a copy of it without a program's wasm, which fails to load; a desktop's
+  // browser, and a phone's where the engine has one.
   const resources = {};
+  const phones = !LACKS[BROWSER].touch;
   before(async () => {
     resources.brokenSite = copySite();
     fs.rmSync(path.join(resources.brokenSite.folder, 'primeseek.wasm'));
     resources.server = await serve();
     resources.broken = await serve({ folder: resources.brokenSite.folder });
-    resources.chromium = await launchBrowser();
-    resources.browser = resources.chromium.browser;
+    resources.desktop = await launchBrowser();
+    if (phones) resources.phone = await launchBrowser({ touch: true });
   });
   after(async () => {
-    await resources.chromium?.close();
+    await resources.desktop?.close();
+    await resources.phone?.close();
     await resources.server?.close();
     await resources.broken?.close();
     resources.brokenSite?.remove();
   });
 
   for (const [name, viewport, expect] of SIZES) {
-    test(`${name}: a listing and the ended line fit, nothing scrolls`, { timeout: TEST_TIME },
-      async () => {
-        const page = await startProgram(resources.browser, resources.server, { viewport });
+    const needs = viewport.hasTouch ? ['touch'] : [];
+    const browser = () => (viewport.hasTouch ? resources.phone : resources.desktop).browser;
+    engineTest(`${name}: a listing and the ended line fit, nothing scrolls`,
+      { timeout: TEST_TIME, needs }, async () => {
+        const page = await startProgram(browser(), resources.server, { viewport });
         try {
           await runSteps(page, ['1', '1000\r']);
           await assertNothingScrolls(page);
@@ -96,8 +101,8 @@ describe('the page in the window', { timeout: TEST_TIME * 8 }, () => {
         }
       });
 
-    test(`${name}: the failed line is in view`, { timeout: TEST_TIME }, async () => {
-      const page = await openPage(resources.browser, resources.broken.url('index.html'), { viewport });
+    engineTest(`${name}: the failed line is in view`, { timeout: TEST_TIME, needs }, async () => {
+      const page = await openPage(browser(), resources.broken.url('index.html'), { viewport });
       try {
         await waitForState(page, 'failed');
         await assertInWindow(page, '#failed');

@@ -2,6 +2,7 @@
 // page opened at any address (a file's too), where its parts stand in the window, and
 // axe-core's report of the page.
 import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -107,4 +108,28 @@ export function focused(page) {
     if (!element) return null;
     return element.id || `${element.tagName.toLowerCase()}.${element.className}`;
   });
+}
+
+/// Waits until the site's worker controls the page and its copy holds the whole table;
+/// returns the copy's name and its table: length, SHA-256 and validators.
+export function waitForOfflineTable(page) {
+  return waitInPage(page, async () => {
+    if (!navigator.serviceWorker.controller) return null;
+    for (const name of await caches.keys()) {
+      const table = await (await caches.open(name)).match('PR.999');
+      if (!table) continue;
+      const bytes = await table.clone().arrayBuffer();
+      if (bytes.byteLength === 0) continue;
+      const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+      return { name, length: bytes.byteLength,
+        sha256: [...digest].map((b) => b.toString(16).padStart(2, '0')).join(''),
+        etag: table.headers.get('ETag'), lastModified: table.headers.get('Last-Modified') };
+    }
+    return null;
+  }, 'the offline copy of the site with its table');
+}
+
+/// The SHA-256 of a file, as waitForOfflineTable gives it.
+export function fileDigest(file) {
+  return crypto.createHash('sha256').update(fs.readFileSync(file)).digest('hex');
 }

@@ -36,7 +36,7 @@ async function assertAllColumnsShown(page) {
 }
 
 describe('on a phone', { timeout: TEST_TIME * 3 }, () => {
-  const resources = suiteResources(hooks);
+  const resources = suiteResources(hooks, undefined, { touch: true });
 
   // Enter and Esc come from the on-screen buttons, the rest from the device's keyboard; each
   // step is checked against the native program's screen after the same key.

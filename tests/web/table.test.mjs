@@ -1,6 +1,6 @@
 // The table over HTTP: read by ranges where the server answers them, fetched once where it
-// does not, and a missing table reported by the program itself. Also: the page needs no
-// special headers from its server.
+// does not, the site's offline copy made of the same bytes, and a missing table reported
+// by the program itself. Also: the page needs no special headers from its server.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -10,6 +10,7 @@ import { describe, test } from 'node:test';
 import { DEADLINE, SITE, TEST_TIME, assertSameCells, engineTest, launchBrowser, native, openPage, runSteps,
   screenLines, serve, settle, shownAsNative, siteFile, startProgram, type, waitForScreen,
   waitForState } from './harness.mjs';
+import { fileDigest, waitForOfflineTable } from './page_helpers.mjs';
 
 const MENU_BUDGET = 16 * 1024;  // bytes of the table before the menu, at most
 
@@ -71,9 +72,20 @@ async function waitForWholeTable(server, size) {
 
 const LISTING = ['2', '1000000\r', '\r', 'M\r', '1', '3000000\r'];
 
+/// The offline copy's table is the site's, byte for byte, with the server's validators.
+async function assertCopyIsTable(copy, server) {
+  const served = await fetch(server.url('PR.999'), { method: 'HEAD' });
+  assert.deepEqual(copy && { length: copy.length, sha256: copy.sha256, etag: copy.etag,
+    lastModified: copy.lastModified }, { length: fs.statSync(siteFile('PR.999')).size,
+    sha256: fileDigest(siteFile('PR.999')), etag: served.headers.get('ETag'),
+    lastModified: served.headers.get('Last-Modified') });
+}
+
 describe('the table', { timeout: TEST_TIME * 5, concurrency: 3 }, () => {
-  test('by ranges: the end before the menu, then the rest in the background, each byte once',
-    { timeout: TEST_TIME }, async () => {
+  // The page's worker, installed once the menu shows, makes its offline copy of the bytes
+  // that the page read: on a first visit the table comes once.
+  test('by ranges: the end before the menu, then the rest in the background, each byte once, ' +
+    'and the offline copy made of them', { timeout: TEST_TIME }, async () => {
       const tableSize = fs.statSync(siteFile('PR.999')).size;
       await withBrowser({}, async (browser, server) => {
         const [expected, page] = await Promise.all([native('screen', 'primeseek', ...LISTING),
@@ -85,12 +97,14 @@ describe('the table', { timeout: TEST_TIME * 5, concurrency: 3 }, () => {
           assert.equal(first.end, tableSize - 1, 'the first request is for the end of the table');
           assert.ok(first.bytes <= MENU_BUDGET, `${first.bytes} bytes of the table before the menu`);
           await waitForWholeTable(server, tableSize);
+          const copy = await waitForOfflineTable(page);
           const sent = tableRequests(server.served).length;
           const screen = await runSteps(page, LISTING, expected);
           assert.deepEqual(shownAsNative(screen).lines, expected.lines);
           const requests = tableRequests(server.served);
           assert.equal(requests.length, sent, 'an answer asked for the table once it was held');
           for (const record of requests) assert.equal(record.status, 206, JSON.stringify(record));
+          await assertCopyIsTable(copy, server);
         } finally {
           await page.closeAll();
         }
@@ -154,8 +168,10 @@ describe('the table', { timeout: TEST_TIME * 5, concurrency: 3 }, () => {
         const screen = await runSteps(page, LISTING, expected);
         assert.deepEqual(shownAsNative(screen), { lines: expected.lines,
           cursor: { line: expected.cursor.line, column: expected.cursor.column } });
+        const copy = await waitForOfflineTable(page);
         const requests = tableRequests(server.served);
         assert.deepEqual(requests.map((r) => [r.status, r.bytes]), [[200, tableSize]]);
+        await assertCopyIsTable(copy, server);
       } finally {
         await page.closeAll();
       }

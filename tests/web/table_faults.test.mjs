@@ -147,9 +147,10 @@ const hold = (number) => (number >= 1 ? { hold: true } : null);
 const dated = (bytes, name) => tableVersion(bytes, name, { etag: false });
 
 // Each case: how the server answers (respond(number, request, server, tables)), what the
-// page must show: 'lists' (both pages, every prime right), a report [error, call site],
-// or 'quiet' (ended by the break key while the read waited, no report); and, where it is
-// not table a with both validators, the version that the page opens.
+// page must show: 'lists' (both pages, every prime right), a report [error, call site]
+// ([[errors], call site] where the browser decides which of them), or 'quiet' (ended by
+// the break key while the read waited, no report); and, where it is not table a with both
+// validators, the version that the page opens.
 const CASES = [
   ['a short 206 with an honest Content-Range, once', faulty(FAULTS.honestShort, onceAfterOpen), 'lists'],
   ['a short 206 with a Content-Length below its Content-Range, once',
@@ -161,7 +162,10 @@ const CASES = [
     [72, AT_READ]],
   ['short 206s with Content-Lengths below their Content-Ranges, always',
     faulty(FAULTS.shortLength, alwaysAfterOpen), [72, AT_READ]],
-  ['206s whose bodies the network cuts, always', faulty(FAULTS.cut, alwaysAfterOpen), [72, AT_READ]],
+  // The browser may fail a cut answer as a whole, before the page sees its body: WebKit
+  // does at times, and the page takes that for no answer (71) rather than a short one (72).
+  ['206s whose bodies the network cuts, always', faulty(FAULTS.cut, alwaysAfterOpen),
+    [[71, 72], AT_READ]],
   ['500s, always', faulty(FAULTS.serverError, alwaysAfterOpen), [57, AT_READ]],
   ['the open\'s answers short, always', faulty(FAULTS.shortLength, always), [72, AT_OPEN]],
   ['ranges dropped after the open: the whole file with 200', (number, request, server) =>
@@ -184,6 +188,8 @@ const CASES = [
 
 describe('the table from a server that misbehaves', { timeout: TEST_TIME * 6, concurrency: 6 }, () => {
   let folder, tables, primes, launched, texts;
+  // The cases' servers, closed at the end should a case's own close never come.
+  const servers = new Set();
 
   before(async () => {
     siteFile('index.html');
@@ -194,6 +200,7 @@ describe('the table from a server that misbehaves', { timeout: TEST_TIME * 6, co
     launched = await launchBrowser();
   });
   after(async () => {
+    await Promise.all([...servers].map((server) => server.close()));
     await launched?.close();
     if (folder) fs.rmSync(folder, { recursive: true, force: true });
   });
@@ -234,8 +241,10 @@ describe('the table from a server that misbehaves', { timeout: TEST_TIME * 6, co
       const opened = opens(tables);
       const server = await serveFaults(SITE, opened,
         (number, request, self) => respond(number, request, self, tables));
-      const page = await openPage(launched.browser, server.url('index.html'));
+      servers.add(server);
+      let page;
       try {
+        page = await openPage(launched.browser, server.url('index.html'));
         const start = await waitForScreen(page, (_, lines) => lines.includes(texts.MenuLineNumber) ||
           reports(lines).length > 0, 'the menu, or a report');
         let shown;
@@ -255,8 +264,10 @@ describe('the table from a server that misbehaves', { timeout: TEST_TIME * 6, co
           assert.deepEqual(shown.lines, shown.before, 'the break left the screen as it was');
           assert.deepEqual(reports(shown.lines), []);
         } else {
-          const [error, site] = outcome;
-          assert.deepEqual(reports(shown.lines), [`Error ${error}  at pgm-ctr: ${site}`],
+          const [errors, site] = outcome;
+          const allowed = [errors].flat().map((error) => `Error ${error}  at pgm-ctr: ${site}`);
+          const shownReports = reports(shown.lines);
+          assert.ok(shownReports.length === 1 && allowed.includes(shownReports[0]),
             shown.lines.join('\n'));
         }
         // Every request after the open's names the version that the open saw.
@@ -264,7 +275,8 @@ describe('the table from a server that misbehaves', { timeout: TEST_TIME * 6, co
           assert.equal(record.ifRange, opened.etag ?? opened.lastModified, JSON.stringify(record));
         }
       } finally {
-        await page.closeAll();
+        await page?.closeAll();
+        servers.delete(server);
         await server.close();
       }
     });

@@ -101,7 +101,12 @@ describe('the tone', { timeout: TEST_TIME * 3 }, () => {
       try {
         await page.evaluate(recordAudioGraph);
         assert.equal((await readGraph(page)).oscillators.length, 0, 'no tone before a key');
-        await type(page, 'xyz');
+        // A key press that the program does not see makes the audio; the three wrong keys
+        // then come in one piece, so that all three are queued while the first sounds,
+        // however slowly the driver types.
+        await page.keyboard.press('Shift');
+        await page.waitForFunction(() => window.program.audioContext !== null);
+        await page.evaluate(() => window.program.typed('xyz'));
         await page.waitForFunction(() => window.audioGraph.oscillators.length >= 3);
         await settle(page);
         const graph = await readGraph(page);
@@ -138,7 +143,7 @@ describe('the tone', { timeout: TEST_TIME * 3 }, () => {
         assert.ok(Math.abs(fourth.stop - fourth.start - SECONDS) < 1e-6);
 
         // The program does not wait for its tones: the question shows while they sound.
-        await type(page, `xyz${page.texts.KeyIndex}`);
+        await page.evaluate((keys) => window.program.typed(keys), `xyz${page.texts.KeyIndex}`);
         await waitForLine(page, 13, page.texts.IndexPrompt);
         const shownAt = await page.evaluate(() => window.recordedAudioContext.currentTime);
         const last = (await readGraph(page)).oscillators.at(-1);

@@ -121,12 +121,13 @@ async function startContext(display, deadline) {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'primeseek-webkit-'));
   const env = { ...process.env, DISPLAY: display, HOME: home, XDG_CONFIG_HOME: `${home}/config`,
     XDG_CACHE_HOME: `${home}/cache`, XDG_DATA_HOME: `${home}/data`,
-    XDG_RUNTIME_DIR: `${home}/run` };
+    XDG_RUNTIME_DIR: `${home}/run`, MESA_SHADER_CACHE_DISABLE: 'true' };
   fs.mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 });
   let driver = null;
   const stop = async () => {
     if (driver) await stopChild(driver);
-    fs.rmSync(home, { recursive: true, force: true });
+    // The browser's own processes may still be writing there for a moment after the driver.
+    fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   };
   try {
     const port = await freePort();
@@ -220,6 +221,10 @@ class WebKitPage {
   async goto(url) {
     await this.session.command('POST', '/url', { url });
     await this.evaluate(() => true);
+  }
+
+  url() {
+    return this.session.command('GET', '/url');
   }
 
   /// As puppeteer's: a function with its arguments, or an expression; a promise is awaited.

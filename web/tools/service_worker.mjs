@@ -1,16 +1,18 @@
 // Writes the site's service worker: web/service-worker.js with the site's files and a
 // hash of their names and bytes as its version, so that any change to the site makes a
-// new worker, which the browsers install in place of the old one.
-//   node web/tools/service_worker.mjs TEMPLATE SITE OUT FILE...
+// new worker, which the browsers install in place of the old one; and the table's own
+// SHA-256, by which the worker knows this version's table from any other bytes.
+//   node web/tools/service_worker.mjs TEMPLATE SITE OUT FILE...  (the table is PR.999)
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 
-const PLACEHOLDER = "const kSite = {version: 'unbuilt', files: []};";
+const PLACEHOLDER = "const kSite = {version: 'unbuilt', files: [], table: {name: 'PR.999', sha256: ''}};";
+const TABLE = 'PR.999';
 
 const [template, site, out, ...files] = process.argv.slice(2);
-if (!template || !site || !out || files.length === 0) {
-  console.error('usage: node web/tools/service_worker.mjs TEMPLATE SITE OUT FILE...');
+if (!template || !site || !out || !files.includes(TABLE)) {
+  console.error(`usage: node web/tools/service_worker.mjs TEMPLATE SITE OUT FILE... (${TABLE} among them)`);
   process.exit(2);
 }
 const hash = crypto.createHash('sha256');
@@ -22,5 +24,7 @@ const source = fs.readFileSync(template, 'utf8');
 if (source.split(PLACEHOLDER).length !== 2) {
   throw new Error(`${template} must hold the line ${PLACEHOLDER} once`);
 }
-const built = { version: hash.digest('hex').slice(0, 16), files };
+const table = { name: TABLE,
+  sha256: crypto.createHash('sha256').update(fs.readFileSync(path.join(site, TABLE))).digest('hex') };
+const built = { version: hash.digest('hex').slice(0, 16), files, table };
 fs.writeFileSync(out, source.replace(PLACEHOLDER, `const kSite = ${JSON.stringify(built)};`));
