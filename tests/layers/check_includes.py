@@ -64,7 +64,7 @@ RULES = [
     ("platform/windows/*", SEAM + FILE_PRIMITIVES + ["platform/tone_thread/tone_player.h",
                                                      "platform/windows/*"]),
     ("platform/web/*", SEAM + FILE_PRIMITIVES + ["platform/vt/*", "platform/web/*"]),
-    ("platform/file_*", SEAM + FILE_PRIMITIVES),
+    ("platform/files/common/*", SEAM + FILE_PRIMITIVES),
     ("platform/*", SEAM),
     ("console/testing.*", ["platform/tone.h"]),
 ] + console_rules() + [

@@ -18,7 +18,8 @@ SOUND_TREE = {
     "platform/include/platform/tone.h": "",
     "platform/files/include/platform/files.h": "",
     "platform/files/common/include/platform/file_primitives.h": '#include "platform/files.h"\n',
-    "platform/file_reads.cpp": '#include "platform/files.h"\n#include "platform/file_primitives.h"\n',
+    "platform/files/common/file_reads.cpp": '#include "platform/files.h"\n'
+                                            '#include "platform/file_primitives.h"\n',
     "platform/include/platform/screen_cells.h": "",
     "platform/vt/include/platform/vt/renderer.h": '#include "platform/screen_cells.h"\n',
     "platform/vt/renderer.cpp": '#include "platform/vt/renderer.h"\n',
