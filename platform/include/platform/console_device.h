@@ -3,7 +3,8 @@
 // operation changed on its screen and takes key events back. One implementation is linked
 // into each program: the POSIX terminal's (platform/posix/console_posix.cpp), the Windows
 // console's (platform/windows/console_windows.cpp), the web page's
-// (platform/web/console_web.cpp), or the tests' fake (tests/fake_console.cpp).
+// (platform/web/console_web.cpp), or the tests' fake
+// (tests/support/fake_console/fake_console.cpp).
 #include <string>
 
 #include "codepage/codepage.h"

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/unit/table_fixtures.h"
+#include "tests/table_fixtures.h"
 
 struct ToolRun {
   int status = -1;

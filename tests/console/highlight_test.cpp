@@ -1,7 +1,7 @@
 // The highlight on the screen: the highlight colours write light grey blinking on black,
 // the normal colours plain light grey again, and a scroll under the highlight brings in
 // blinking blanks. How a terminal that shows blinking text steadily sets it apart is the
-// renderer's (tests/unit/renderer_test.cpp).
+// renderer's (tests/platform/vt/renderer_test.cpp).
 #include <gtest/gtest.h>
 
 #include <string>

@@ -12,7 +12,7 @@
 
 #include "dialogue/startup.h"
 #include "tests/table_walk.h"
-#include "tests/unit/table_fixtures.h"
+#include "tests/table_fixtures.h"
 #include "tools/table_builder.h"
 #include "tools/table_checker.h"
 

@@ -1,7 +1,8 @@
 #pragma once
-// A text set as the build wrote it out (tests/texts_dump.cpp): texts_<set>.json in the
-// folder that PRIMESEEK_TEXTS names, {"code_page": N, "texts": {name: bytes}}, each byte
-// past ASCII written as \u00XX. The reader takes that form only and throws on any other.
+// A text set as the build wrote it out (texts_dump.cpp beside this folder):
+// texts_<set>.json in the folder that PRIMESEEK_TEXTS names, {"code_page": N, "texts":
+// {name: bytes}}, each byte past ASCII written as \u00XX. The reader takes that form only
+// and throws on any other.
 #include <cstdlib>
 #include <fstream>
 #include <iterator>

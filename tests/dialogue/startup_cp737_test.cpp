@@ -12,7 +12,7 @@
 #include "tests/fake_console.h"
 #include "tests/screen_text.h"
 #include "tests/texts_json.h"
-#include "tests/unit/table_fixtures.h"
+#include "tests/table_fixtures.h"
 
 namespace {
 

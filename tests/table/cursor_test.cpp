@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/table_fixtures.h"
+#include "tests/table_fixtures.h"
 #include "tools/table_builder.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include <gtest/gtest.h>
 
 #include "codepage/shown_argument.h"
-#include "tests/unit/table_fixtures.h"
-#include "tests/unit/tool_run.h"
+#include "tests/table_fixtures.h"
+#include "tests/tool_run.h"
 #include "tools/sieve.h"
 #include "table/record_codec.h"
 #include "tools/table_builder.h"

@@ -5,7 +5,7 @@
 function(add_texts_dumps)
   foreach(texts texts_latin texts_cp737)
     add_executable(${texts}_dump ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/texts_dump.cpp)
-    target_link_libraries(${texts}_dump PRIVATE texts ${texts})
+    target_link_libraries(${texts}_dump PRIVATE primeseek::${texts})
   endforeach()
 endfunction()
 

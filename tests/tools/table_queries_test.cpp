@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "table/record_codec.h"
-#include "tests/unit/table_fixtures.h"
-#include "tests/unit/tool_run.h"
+#include "tests/table_fixtures.h"
+#include "tests/tool_run.h"
 #include "tools/table_builder.h"
 #include "tools/table_checker.h"
 

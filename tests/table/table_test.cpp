@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/table_fixtures.h"
+#include "tests/table_fixtures.h"
 #include "platform/files.h"
 #include "platform/posix/files_posix.h"
 #include "table/cursor.h"

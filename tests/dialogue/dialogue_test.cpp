@@ -18,7 +18,7 @@
 #include "tests/listing_row.h"
 #include "tests/screen_text.h"
 #include "tests/texts_json.h"
-#include "tests/unit/table_fixtures.h"
+#include "tests/table_fixtures.h"
 #include "tools/table_builder.h"
 #include "platform/files.h"
 
