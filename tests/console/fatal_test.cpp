@@ -8,7 +8,6 @@
 #include "console/output.h"
 #include "errors/errors.h"
 #include "platform/console_device.h"
-#include "table/table.h"
 #include "tests/console_fixture.h"
 #include "tests/fake_console.h"
 #include "tests/screen_text.h"
@@ -17,9 +16,11 @@ namespace {
 
 using platform::kColumns;
 
-// The dialogue's store sites, as the report shows them.
+// The dialogue's store sites and the table's read sites, as the report shows them.
 constexpr int kAtIndexStore = 210;
 constexpr int kAtNumberStore = 220;
+constexpr int kAtRecordRead = 120;
+constexpr int kAtFirstNibbleRead = 130;
 
 TEST_F(ConsoleTest, TheReportIsOneRowWithTwoBlanksBeforeAt) {
   PrintText("instructions");
