@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fake_fatal.h"
 #include "tests/table_fixtures.h"
 #include "tools/table_builder.h"
 
@@ -62,7 +63,7 @@ long ReadBound(const Table& table) {
 
 struct CursorTest : ::testing::TestWithParam<uint32_t> {
   void SetUp() override {
-    FreshRun();
+    fake::ForgetReport();
     if (GetParam() == kFullTable) {
       ASSERT_NE(FullTablePath(), "") << "PRIMESEEK_TABLE names the table";
     }
@@ -265,7 +266,7 @@ TEST_P(MultiRecordTest, SteppingAcrossARecordReadsTheNextOnce) {
 }
 
 TEST(FullTable, HasTheKnownBoundsAndBands) {
-  FreshRun();
+  fake::ForgetReport();
   ASSERT_NE(FullTablePath(), "") << "PRIMESEEK_TABLE names the table";
   OpenedTable opened(FullTablePath());
   Table& table = opened.table;
@@ -286,7 +287,7 @@ TEST(FullTable, HasTheKnownBoundsAndBands) {
 }
 
 TEST(FullTable, ReadingNeverChangesTheFile) {
-  FreshRun();
+  fake::ForgetReport();
   ASSERT_NE(FullTablePath(), "") << "PRIMESEEK_TABLE names the table";
   std::string path = FullTablePath();
   struct stat before;
@@ -309,7 +310,7 @@ TEST(FullTable, ReadingNeverChangesTheFile) {
 }
 
 TEST(PartialRecord, TheWalkNeverEntersIt) {
-  FreshRun();
+  fake::ForgetReport();
   ScratchFolder folder;
   std::vector<uint8_t> bytes = BuildTable(5'000).bytes;
   ASSERT_EQ(bytes.size(), size_t{2} * kRecordBytes);
@@ -324,13 +325,13 @@ TEST(PartialRecord, TheWalkNeverEntersIt) {
 }
 
 TEST(DamagedTable, ARunLongerThanItsGapFieldEndsWithError5) {
-  FreshRun();
+  fake::ForgetReport();
   ScratchFolder folder;
   auto record = EncodeRecord(600, 1'199, {});  // 600 gaps of 2 would need 600 nibbles
   WriteBytes(folder.File("PR.999"), {record.begin(), record.end()});
   OpenedTable opened(folder.File("PR.999"));
-  EXPECT_THROW(SeekIndex(opened.table, 560), fake::ProgramEnded);
-  EXPECT_EQ(ReportRow(), "Error 5  at pgm-ctr: 130");
+  EXPECT_THROW(SeekIndex(opened.table, 560), fake::Reported);
+  EXPECT_EQ(fake::ReportRow(), "Error 5  at pgm-ctr: 130");
 }
 
 }  // namespace
@@ -341,7 +342,7 @@ namespace {
 // records meets a record whose index field does not rise, and stops there instead of
 // reading four million records.
 TEST(DamagedTable, AWalkIntoRecordsThatDoNotRiseEndsWithError63AtTheRecordRead) {
-  FreshRun();
+  fake::ForgetReport();
   ScratchFolder folder;
   const std::string path = folder.File("PR.999");
   const std::vector<uint8_t> sound = BuildTable(5'000).bytes;
@@ -355,8 +356,8 @@ TEST(DamagedTable, AWalkIntoRecordsThatDoNotRiseEndsWithError63AtTheRecordRead) 
   ReadRecord(table, soundRecords);
   table.CurrentIndex = table.RunEndIndex = table.held.EndIndex;
   const long reads = table.recordReads;
-  EXPECT_THROW(Advance(table), fake::ProgramEnded);
-  EXPECT_EQ(ReportRow(), "Error 63  at pgm-ctr: 120");
+  EXPECT_THROW(Advance(table), fake::Reported);
+  EXPECT_EQ(fake::ReportRow(), "Error 63  at pgm-ctr: 120");
   EXPECT_EQ(table.recordReads - reads, 1);
   EXPECT_EQ(table.CurrentRecord, soundRecords + 1);
 }

@@ -1,22 +1,20 @@
 // Opening the table, reading and decoding records and gap codes, and the failures on the way.
 #include "table/table.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "tests/table_fixtures.h"
 #include "platform/files.h"
-#include "platform/posix/files_posix.h"
 #include "table/cursor.h"
 #include "table/record_codec.h"
+#include "tests/fake_fatal.h"
+#include "tests/table_fixtures.h"
 #include "tools/table_builder.h"
 
 namespace {
@@ -45,7 +43,7 @@ std::vector<uint8_t> GapFieldTable(const std::vector<uint8_t>& gapBytes) {
 struct TableTest : ::testing::Test {
   ScratchFolder folder;
   std::string path = folder.File("PR.999");
-  void SetUp() override { FreshRun(); }
+  void SetUp() override { fake::ForgetReport(); }
   std::string Write(const std::vector<uint8_t>& bytes) {
     WriteBytes(path, bytes);
     return path;
@@ -190,13 +188,13 @@ TEST_F(TableTest, ACodePastTheLastNibbleIsError5) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.report);
-    FreshRun();
+    fake::ForgetReport();
     std::vector<uint8_t> bytes = RecordBytes(2, 3);
     bytes[kRecordBytes - 1] = c.lastByte;
     OpenedTable opened(Write(bytes));
     float p = c.start;
-    EXPECT_THROW(DecodeGap(opened.table, p), fake::ProgramEnded);
-    EXPECT_EQ(ReportRow(), c.report);
+    EXPECT_THROW(DecodeGap(opened.table, p), fake::Reported);
+    EXPECT_EQ(fake::ReportRow(), c.report);
   }
 }
 
@@ -214,10 +212,10 @@ TEST_F(TableTest, CodesThatJustFitDecode) {
 TEST_F(TableTest, ARecordNumberThatNoTableHoldsIsError63) {
   for (float record : {0.0f, 0.5f, -3.0f, 16'777'216.0f, 1e30f}) {
     SCOPED_TRACE(record);
-    FreshRun();
+    fake::ForgetReport();
     OpenedTable opened(Write(RecordBytes(10, 29)));
-    EXPECT_THROW(ReadRecord(opened.table, record), fake::ProgramEnded);
-    EXPECT_EQ(ReportRow(), "Error 63  at pgm-ctr: 120");
+    EXPECT_THROW(ReadRecord(opened.table, record), fake::Reported);
+    EXPECT_EQ(fake::ReportRow(), "Error 63  at pgm-ctr: 120");
   }
 }
 
@@ -236,7 +234,7 @@ TEST_F(TableTest, AFileLongerThanATableCanBeIsError63AtTheOpen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
-    FreshRun();
+    fake::ForgetReport();
     Write(BuildTable(29).bytes);
     ASSERT_EQ(truncate(path.c_str(), c.bytes), 0);
     Table table;
@@ -245,8 +243,8 @@ TEST_F(TableTest, AFileLongerThanATableCanBeIsError63AtTheOpen) {
       EXPECT_EQ(table.RecordCount, 16'777'215.0f);
       EXPECT_EQ(table.LargestPrime, 2.0 * kBand);
     } else {
-      EXPECT_THROW(OpenTable(table, path.c_str()), fake::ProgramEnded);
-      EXPECT_EQ(ReportRow(), c.report);
+      EXPECT_THROW(OpenTable(table, path.c_str()), fake::Reported);
+      EXPECT_EQ(fake::ReportRow(), c.report);
     }
     CloseTable(table);
   }
@@ -272,8 +270,8 @@ TEST_F(TableTest, ARefusedReadFailsAtTheRecordRead) {
   ASSERT_EQ(pipe(pipeEnds), 0);
   const platform::files::Handle tableFile = opened.table.file;
   opened.table.file = pipeEnds[0];  // a pipe cannot be read at an offset
-  EXPECT_THROW(ReadRecord(opened.table, 1), fake::ProgramEnded);
-  EXPECT_EQ(ReportRow(), "Error 51  at pgm-ctr: 120");
+  EXPECT_THROW(ReadRecord(opened.table, 1), fake::Reported);
+  EXPECT_EQ(fake::ReportRow(), "Error 51  at pgm-ctr: 120");
   opened.table.file = tableFile;
   close(pipeEnds[1]);
   close(pipeEnds[0]);
@@ -287,12 +285,12 @@ TEST_F(TableTest, TooShortATableIsError63AtTheRecordRead) {
   const Case cases[] = {{"missing", -1}, {"empty", 0}, {"shorter than a record", 100}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FreshRun();
+    fake::ForgetReport();
     std::filesystem::remove(path);
     if (c.bytes >= 0) Write(std::vector<uint8_t>(c.bytes, 0x11));
     Table table;
-    EXPECT_THROW(OpenTable(table, path.c_str()), fake::ProgramEnded);
-    EXPECT_EQ(ReportRow(), "Error 63  at pgm-ctr: 120");
+    EXPECT_THROW(OpenTable(table, path.c_str()), fake::Reported);
+    EXPECT_EQ(fake::ReportRow(), "Error 63  at pgm-ctr: 120");
     // A missing table is left behind empty; an existing one is left as it was.
     EXPECT_EQ(ReadBytes(path), std::vector<uint8_t>(std::max(c.bytes, 0), 0x11));
     CloseTable(table);
@@ -302,109 +300,8 @@ TEST_F(TableTest, TooShortATableIsError63AtTheRecordRead) {
 TEST_F(TableTest, ADirectoryOfThatNameIsError75AtTheOpen) {
   std::filesystem::create_directory(path);
   Table table;
-  EXPECT_THROW(OpenTable(table, path.c_str()), fake::ProgramEnded);
-  EXPECT_EQ(ReportRow(), "Error 75  at pgm-ctr: 110");
-}
-
-TEST(ErrorForErrno, SystemRefusalsMapOntoTheReportNumbers) {
-  struct Case {
-    int errnoValue;
-    bool existed;
-    int error;
-  };
-  const Case cases[] = {
-      {EACCES, true, 75},     {EPERM, true, 75},  {EISDIR, true, 75},  {ETXTBSY, true, 75},
-      {EROFS, true, 75},      {EROFS, false, 70}, {EMFILE, false, 67}, {ENFILE, false, 67},
-      {EIO, true, 72},        {EBADMSG, true, 72}, {EMEDIUMTYPE, true, 72},
-      {ENOMEDIUM, false, 71}, {ENXIO, true, 57},  {ENODEV, true, 57},  {ELOOP, false, 51},
-      {ENAMETOOLONG, false, 51},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.errnoValue);
-    EXPECT_EQ(platform::files::ErrorForErrno(c.errnoValue, c.existed), c.error);
-  }
-}
-
-TEST(TableFilePosix, AbsentOnlyWhereNothingOfThatNameIs) {
-  ScratchFolder folder;
-  WriteBytes(folder.File("file"), {1});
-  std::filesystem::create_directory(folder.File("folder"));
-  std::filesystem::create_symlink(folder.File("gone"), folder.File("dangling"));
-  struct Case {
-    std::string name;
-    bool absent;
-  };
-  const Case cases[] = {
-      {"missing", true}, {"file", false}, {"folder", false}, {"dangling", false},
-      {"file/below", true},  // below a file nothing can be
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(platform::files::Absent(folder.File(c.name).c_str()), c.absent);
-  }
-}
-
-TEST(TableFilePosix, OpenForReadingOpensReadOnlyAndCreatesNothing) {
-  ScratchFolder folder;
-  WriteBytes(folder.File("PR.999"), {1, 2, 3});
-  platform::files::Fault error;
-  const platform::files::Handle file = platform::files::OpenForReading(folder.File("PR.999").c_str(), error);
-  ASSERT_NE(file, platform::files::kNoFile);
-  EXPECT_EQ(fcntl(static_cast<int>(file), F_GETFL) & O_ACCMODE, O_RDONLY);
-  EXPECT_EQ(platform::files::Length(file, error), 3);
-  platform::files::Close(file);
-  struct Case {
-    const char* name;
-    int error;
-  };
-  std::filesystem::create_directory(folder.File("folder"));
-  ASSERT_EQ(mkfifo(folder.File("fifo").c_str(), 0644), 0);
-  // A FIFO opens at once, without a writer, and holds no record.
-  const Case cases[] = {{"missing", 51}, {"folder", 75}, {"fifo", 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    error = {};
-    const platform::files::Handle opened = platform::files::OpenForReading(folder.File(c.name).c_str(), error);
-    EXPECT_EQ(opened == platform::files::kNoFile, c.error != 0);
-    EXPECT_EQ(error.error, c.error);
-    platform::files::Close(opened);
-  }
-  EXPECT_FALSE(std::filesystem::exists(folder.File("missing")));
-}
-
-// A missing file is created where its name is, and only there: a link that leads nowhere
-// opens no file and makes none where it points, and a link to a file opens that file.
-TEST(TableFilePosix, OpenOrCreateCreatesOnlyWhereTheNameIsFree) {
-  ScratchFolder folder;
-  std::filesystem::create_directory(folder.File("elsewhere"));
-  WriteBytes(folder.File("elsewhere/table.999"), {1, 2, 3});
-  std::filesystem::create_symlink(folder.File("elsewhere/table.999"), folder.File("to-table"));
-  std::filesystem::create_symlink(folder.File("elsewhere/created_by_link.999"),
-                                  folder.File("dangling"));
-  std::filesystem::create_symlink(folder.File("missing/created_by_link.999"),
-                                  folder.File("dangling-below-nothing"));
-  struct Case {
-    const char* name;
-    std::int64_t length;  // -1: no file opens
-  };
-  const Case cases[] = {
-      {"new", 0}, {"to-table", 3}, {"dangling", -1}, {"dangling-below-nothing", -1}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    platform::files::Fault fault;
-    const platform::files::Handle file = platform::files::OpenOrCreate(folder.File(c.name).c_str(), fault);
-    EXPECT_EQ(fault.error, 0);
-    ASSERT_EQ(file != platform::files::kNoFile, c.length >= 0);
-    if (file != platform::files::kNoFile) {
-      EXPECT_EQ(platform::files::Length(file, fault), c.length);
-    }
-    platform::files::Close(file);
-  }
-  EXPECT_EQ(ReadBytes(folder.File("new")), std::vector<uint8_t>{});
-  EXPECT_EQ(ReadBytes(folder.File("elsewhere/table.999")), (std::vector<uint8_t>{1, 2, 3}));
-  EXPECT_FALSE(std::filesystem::exists(folder.File("elsewhere/created_by_link.999")));
-  EXPECT_FALSE(std::filesystem::exists(folder.File("missing")));
-  EXPECT_TRUE(std::filesystem::is_symlink(folder.File("dangling")));
+  EXPECT_THROW(OpenTable(table, path.c_str()), fake::Reported);
+  EXPECT_EQ(fake::ReportRow(), "Error 75  at pgm-ctr: 110");
 }
 
 // A table behind a link to nothing reads as a missing one does, and nothing is created.
@@ -413,18 +310,11 @@ TEST_F(TableTest, ALinkThatLeadsNowhereIsError63AtTheRecordReadAndCreatesNothing
   std::filesystem::remove(path);
   std::filesystem::create_symlink(target, path);
   Table table;
-  EXPECT_THROW(OpenTable(table, path.c_str()), fake::ProgramEnded);
-  EXPECT_EQ(ReportRow(), "Error 63  at pgm-ctr: 120");
+  EXPECT_THROW(OpenTable(table, path.c_str()), fake::Reported);
+  EXPECT_EQ(fake::ReportRow(), "Error 63  at pgm-ctr: 120");
   EXPECT_FALSE(std::filesystem::exists(target));
   EXPECT_TRUE(std::filesystem::is_symlink(path));
   CloseTable(table);
-}
-
-// The tests run from the build tree, which holds no ../share/primeseek beside them.
-TEST(TableFilePosix, ABuildTreeHasNoInstalledTable) {
-  platform::files::Fault error{-1, -1};
-  EXPECT_EQ(platform::files::OpenInstalled(kTableFileName, error), platform::files::kNoFile);
-  EXPECT_EQ(error.error, 0);
 }
 
 // The programs' table from the current folder, where the build tree has no installed one.
@@ -442,7 +332,7 @@ TEST_F(TableTest, TheProgramsTableIsTheCurrentFoldersOrACreatedEmptyOne) {
   const std::filesystem::path before = std::filesystem::current_path();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FreshRun();
+    fake::ForgetReport();
     ScratchFolder folder;
     if (c.bytes > 0) WriteBytes(folder.File("PR.999"), BuildTable(c.bytes).bytes);
     if (c.bytes == 0) WriteBytes(folder.File("PR.999"), {});
@@ -452,8 +342,8 @@ TEST_F(TableTest, TheProgramsTableIsTheCurrentFoldersOrACreatedEmptyOne) {
       OpenTable(table);
       EXPECT_EQ(table.LargestPrime, 997);
     } else {
-      EXPECT_THROW(OpenTable(table), fake::ProgramEnded);
-      EXPECT_EQ(ReportRow(), c.report);
+      EXPECT_THROW(OpenTable(table), fake::Reported);
+      EXPECT_EQ(fake::ReportRow(), c.report);
       EXPECT_EQ(std::filesystem::file_size(folder.File("PR.999")), 0u);
     }
     CloseTable(table);
@@ -468,13 +358,13 @@ TEST_F(TableTest, TheProgramsTableIsTheCurrentFoldersOrACreatedEmptyOne) {
 void OpenWithoutPrivileges(const std::string& path, const std::string& folder) {
   const bool root = geteuid() == 0;
   if (root && (setegid(65534) != 0 || seteuid(65534) != 0)) _exit(3);
-  FreshRun();
+  fake::ForgetReport();
   Table table;
   int status = 4;
   try {
     OpenTable(table, path.c_str());
-  } catch (const fake::ProgramEnded&) {
-    std::fprintf(stderr, "[%s]\n", ReportRow().c_str());
+  } catch (const fake::Reported&) {
+    std::fprintf(stderr, "[%s]\n", fake::ReportRow().c_str());
     status = 0;
   }
   if (root && (seteuid(0) != 0 || setegid(0) != 0)) _exit(5);

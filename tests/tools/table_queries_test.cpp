@@ -49,7 +49,6 @@ struct QueryTest : ::testing::Test {
 };
 
 TEST_F(QueryTest, NthAndNextAgreeWithTheSieveOnTheFullTable) {
-  FreshRun();
   OpenedTable opened(FullTablePath());
   const std::vector<uint32_t>& primes = FullPrimes();
   ASSERT_EQ(opened.table.LargestIndex, static_cast<float>(primes.size()));
@@ -272,7 +271,6 @@ TEST_F(QueryTest, EveryQueryThatDecodesAChangedRunReportsIt) {
     damaged[size_t{r - 1} * kRecordBytes + kGapFieldOffset + n / 2] ^= n % 2 == 0 ? 0x02 : 0x20;
     SCOPED_TRACE("record " + std::to_string(r) + ", code " + std::to_string(k));
     WriteBytes(folder.File("t"), damaged);
-    FreshRun();
     OpenedTable opened(folder.File("t"));
     const uint32_t changed = start + k;  // the first index whose prime the change moves
     const auto largest = static_cast<uint32_t>(opened.table.LargestIndex);

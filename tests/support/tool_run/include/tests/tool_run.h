@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/table_fixtures.h"
+#include "tests/scratch_files.h"
 
 struct ToolRun {
   int status = -1;
