@@ -1,4 +1,5 @@
-// The tone queue: beeps return at once, queued tones all sound, a full queue makes beeps wait.
+// The tone queue: beeps (a tone queued each) return at once, queued tones all sound, a full
+// queue makes beeps wait. The player is the fake console's.
 #include "platform/tone.h"
 
 #include <gtest/gtest.h>
@@ -7,11 +8,18 @@
 #include <chrono>
 #include <thread>
 
-#include "console/output.h"
-#include "tests/console_fixture.h"
 #include "tests/fake_console.h"
 
 namespace {
+
+// The console's beep is one tone queued.
+void Beep() { platform::QueueTone(); }
+
+// A fresh player, the tones of the test before waited out.
+void FreshPlayer() {
+  platform::WaitForTones();
+  fake::Reset();
+}
 
 void WaitUntilSounding() {
   while (!fake::ToneSounding()) std::this_thread::yield();
@@ -23,7 +31,7 @@ void WaitUntilNoThreadRuns() {
 }
 
 TEST(ToneTest, BeepsReturnWhileTheirTonesStillWaitAndAllOfThemSound) {
-  FreshConsole();
+  FreshPlayer();
   fake::HoldTones(true);
   Beep();
   Beep();
@@ -38,7 +46,7 @@ TEST(ToneTest, BeepsReturnWhileTheirTonesStillWaitAndAllOfThemSound) {
 // The device is kept playing while tones wait, and is waited out after the last one,
 // before the end of the program may go on.
 TEST(ToneTest, QueuedTonesFollowEachOtherAndOnlyTheLastOneIsWaitedOut) {
-  FreshConsole();
+  FreshPlayer();
   fake::HoldTones(true);
   Beep();
   WaitUntilSounding();
@@ -55,7 +63,7 @@ TEST(ToneTest, QueuedTonesFollowEachOtherAndOnlyTheLastOneIsWaitedOut) {
 }
 
 TEST(ToneTest, ABeepBeyondThirtyTwoWaitingWaitsUntilThePlayerTakesOne) {
-  FreshConsole();
+  FreshPlayer();
   fake::HoldTones(true);
   Beep();
   WaitUntilSounding();
@@ -76,7 +84,7 @@ TEST(ToneTest, ABeepBeyondThirtyTwoWaitingWaitsUntilThePlayerTakesOne) {
 
 // No thread is left waiting for tones: beside the program's, it would make every write dearer.
 TEST(ToneTest, ThePlayerEndsWhenNoToneWaitsAndTheNextBeepStartsAnother) {
-  FreshConsole();
+  FreshPlayer();
   WaitUntilNoThreadRuns();
   Beep();
   Beep();
@@ -96,7 +104,7 @@ TEST(ToneTest, ThePlayerEndsWhenNoToneWaitsAndTheNextBeepStartsAnother) {
 }
 
 TEST(ToneTest, SilencingDropsTheWaitingTones) {
-  FreshConsole();
+  FreshPlayer();
   fake::HoldTones(true);
   Beep();
   WaitUntilSounding();
