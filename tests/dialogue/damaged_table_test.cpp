@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "dialogue/startup.h"
+#include "platform/screen_cells.h"
+#include "tests/console_fixture.h"
+#include "tests/fake_console.h"
+#include "tests/screen_text.h"
 #include "tests/table_walk.h"
 #include "tests/table_fixtures.h"
 #include "tools/table_builder.h"
@@ -77,6 +81,33 @@ std::vector<Damage> Truncations(const Bytes& table, int count, std::mt19937& ran
                              Bytes(table.begin(), table.begin() + static_cast<long>(length))});
   }
   return damages;
+}
+
+// The row of the fatal report on the fake console, or empty.
+std::string FatalReportRow() {
+  for (int line = 1; line <= platform::kLines; ++line) {
+    std::string text = ScreenLineTrimmed(line);
+    if (text.rfind("Error", 0) == 0) return text;
+  }
+  return "";
+}
+
+// Opens the file, lets choose pick a query from the table's bounds (nothing: no query),
+// seeks and walks to the end.
+template <typename Choose>
+WalkResult WalkTable(const std::string& path, Choose choose) {
+  FreshConsole();
+  WalkResult result;
+  Table table;
+  try {
+    OpenTable(table, path.c_str());
+    if (const std::optional<TableQuery> query = choose(table)) RunQuery(table, *query, result);
+  } catch (const fake::ProgramEnded&) {
+    result.ending = WalkEnding::kFatal;
+    result.report = FatalReportRow();
+  }
+  CloseTable(table);
+  return result;
 }
 
 struct DamagedTableTest : ::testing::Test {

@@ -1,20 +1,16 @@
 #pragma once
 // One query on a table file, run as the listing runs it: open, seek, then Advance to the
 // end. Whatever the file holds, this must end with a listing or a fatal report, within
-// bounds that follow from the number of records alone. WalkTable reads the report from the
-// fake console; RunQuery leaves the report to whatever FatalError the program links.
+// bounds that follow from the number of records alone. RunQuery leaves the report to
+// whatever FatalError the program links.
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "errors/fatal_error.h"
 #include "errors/errors.h"
-#include "console/output.h"
 #include "table/cursor.h"
 #include "table/table.h"
-#include "tests/console_fixture.h"
-#include "tests/fake_console.h"
-#include "tests/screen_text.h"
 
 /// How a query finds its first prime: by index (SeekIndex) or by number (SeekNumber).
 enum class QueryKind { kByIndex, kByNumber };
@@ -36,15 +32,6 @@ struct WalkResult {
   bool endKeptPosition = true;   // the Advance that said false left index and prime alone
   std::string report;            // the fatal report's row
 };
-
-/// The row of the fatal report on the fake console, or empty.
-inline std::string FatalReportRow() {
-  for (int line = 1; line <= platform::kLines; ++line) {
-    std::string text = ScreenLineTrimmed(line);
-    if (text.rfind("Error", 0) == 0) return text;
-  }
-  return "";
-}
 
 /// The reports a table file can lead to: a gap code beyond the gap field, no record, a
 /// record that no table holds (at the open or in the walk).
@@ -103,24 +90,6 @@ inline void SeekFor(Table& table, const TableQuery& query, WalkResult& result) {
 inline void RunQuery(Table& table, const TableQuery& query, WalkResult& result) {
   SeekFor(table, query, result);
   WalkToTheEnd(table, result);
-}
-
-/// Opens the file, lets choose pick a query from the table's bounds (nothing: no query),
-/// seeks and walks to the end.
-template <typename Choose>
-WalkResult WalkTable(const std::string& path, Choose choose) {
-  FreshConsole();
-  WalkResult result;
-  Table table;
-  try {
-    OpenTable(table, path.c_str());
-    if (const std::optional<TableQuery> query = choose(table)) RunQuery(table, *query, result);
-  } catch (const fake::ProgramEnded&) {
-    result.ending = WalkEnding::kFatal;
-    result.report = FatalReportRow();
-  }
-  CloseTable(table);
-  return result;
 }
 
 /// The queries the dialogue could make on this table: index 2 and number 3 (the whole

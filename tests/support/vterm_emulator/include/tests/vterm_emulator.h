@@ -8,7 +8,6 @@
 #include <string_view>
 #include <utility>
 
-#include "console/screen.h"
 #include "platform/vt/renderer.h"
 
 /// ANSI colour index of each PC palette colour 0..7, as the renderer sends it.
