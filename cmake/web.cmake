@@ -16,29 +16,11 @@ endif()
 add_compile_options(-Oz)
 add_link_options(-Oz)
 
-# The imports that sleep: the program's thread unwinds there and resumes on an event.
-set(PRIMESEEK_WEB_SLEEPS web_wait_input web_end web_table_open web_table_read
-  web_tone_queue web_tone_wait)
-list(JOIN PRIMESEEK_WEB_SLEEPS "," sleeps)
-set(PRIMESEEK_WEB_LIBRARIES console_web tone_web table_file_web)
-
-# A program as the page loads it: program.js, an ES module whose default export is the
-# factory, and program.wasm, both in the site folder.
-function(add_web_program program)
-  set_target_properties(${program} PROPERTIES SUFFIX ".js"
-    RUNTIME_OUTPUT_DIRECTORY ${PRIMESEEK_SITE})
-  set(options -sASYNCIFY -sASYNCIFY_IMPORTS=[${sleeps}] -sASYNCIFY_STACK_SIZE=65536
-    -sMODULARIZE -sEXPORT_ES6 -sEXPORT_NAME=createProgram -sENVIRONMENT=web -sFILESYSTEM=0)
-  foreach(library ${PRIMESEEK_WEB_LIBRARIES})
-    set(file ${CMAKE_SOURCE_DIR}/platform/web/${library}.js)
-    list(APPEND options "SHELL:--js-library ${file}")
-    set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS ${file})
-  endforeach()
-  target_link_options(${program} PRIVATE ${options})
-  # The link runs Emscripten's JavaScript tools, which need the modules of Debian's node.
-  set_target_properties(${program} PROPERTIES
-    CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs")
-endfunction()
+# The programs are files of the site, program.js and program.wasm, made as the page loads
+# them by the link options of the web platform (platform/web). The link runs Emscripten's
+# JavaScript tools, which need the modules of Debian's node.
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PRIMESEEK_SITE})
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 
 # The table comes from primetable run on this machine, never from the browser build.
 function(add_web_table table)

@@ -10,20 +10,21 @@ CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check_includes
 
 # A tree that keeps the layers: every include points down, and no module comes back to itself.
 SOUND_TREE = {
-    "codepage/codepage.h": "",
+    "codepage/include/codepage/codepage.h": "",
     "codepage/codepage.cpp": '#include "codepage/codepage.h"\n',
-    "errors/errors.h": "",
-    "errors/fatal_error.h": "",
-    "platform/console_device.h": '#include "codepage/codepage.h"\n',
-    "platform/tone.h": "",
-    "platform/files.h": "",
-    "platform/file_primitives.h": '#include "platform/files.h"\n',
-    "platform/file_reads.cpp": '#include "platform/files.h"\n#include "platform/file_primitives.h"\n',
-    "platform/screen_cells.h": "",
-    "platform/vt/renderer.h": '#include "platform/screen_cells.h"\n',
+    "errors/include/errors/errors.h": "",
+    "errors/include/errors/fatal_error.h": "",
+    "platform/include/platform/console_device.h": '#include "codepage/codepage.h"\n',
+    "platform/include/platform/tone.h": "",
+    "platform/files/include/platform/files.h": "",
+    "platform/files/common/include/platform/file_primitives.h": '#include "platform/files.h"\n',
+    "platform/files/common/file_reads.cpp": '#include "platform/files.h"\n'
+                                            '#include "platform/file_primitives.h"\n',
+    "platform/include/platform/screen_cells.h": "",
+    "platform/vt/include/platform/vt/renderer.h": '#include "platform/screen_cells.h"\n',
     "platform/vt/renderer.cpp": '#include "platform/vt/renderer.h"\n',
-    "platform/posix/terminal_io.h": "",
-    "platform/posix/signals.h": "",
+    "platform/posix/include/platform/posix/terminal_io.h": "",
+    "platform/posix/include/platform/posix/signals.h": "",
     "platform/posix/signals.cpp": '#include "platform/posix/signals.h"\n'
                                   '#include "platform/posix/terminal_io.h"\n',
     "platform/posix/console_posix.cpp": '#include "platform/console_device.h"\n'
@@ -32,29 +33,31 @@ SOUND_TREE = {
                                         '#include "errors/errors.h"\n',
     "platform/posix/files_posix.cpp": '#include "platform/file_primitives.h"\n'
                                       '#include "errors/errors.h"\n',
-    "console/numbers.h": "",
+    "console/include/console/numbers.h": "",
     "console/numbers.cpp": '#include "console/numbers.h"\n#include "errors/errors.h"\n',
-    "console/display.h": "",
+    "console/include/console/display.h": "",
     "console/display.cpp": '#include "console/display.h"\n#include "platform/console_device.h"\n',
-    "console/ending.h": '#include "errors/fatal_error.h"\n',
-    "console/output.h": "",
+    "console/include/console/ending.h": '#include "errors/fatal_error.h"\n',
+    "console/include/console/output.h": "",
     "console/output.cpp": '#include "console/output.h"\n#include "console/display.h"\n'
                           '#include "console/numbers.h"\n#include "platform/tone.h"\n',
-    "table/table.h": "",
+    "table/include/table/table.h": "",
     "table/table.cpp": '#include "table/table.h"\n#include "errors/fatal_error.h"\n'
                        '#include "platform/files.h"\n',
-    "codepage/shown_argument.h": "",
-    "dialogue/texts/texts.h": "",
+    "codepage/include/codepage/shown_argument.h": "",
+    "dialogue/texts/include/dialogue/texts/texts.h": "",
     "dialogue/texts/latin.cpp": '#include "dialogue/texts/texts.h"\n#include "credit.h"\n',
-    "dialogue/menu.h": '#include "table/table.h"\n',
+    "dialogue/include/dialogue/menu.h": '#include "table/table.h"\n',
     "dialogue/menu.cpp": '#include "dialogue/menu.h"\n#include "console/output.h"\n'
                          '#include "dialogue/texts/texts.h"\n',
     "dialogue/command_line.cpp": '#include "codepage/shown_argument.h"\n',
     "dialogue/main.cpp": '#include "dialogue/menu.h"\n#include "platform/files.h"\n',
-    "tools/sieve.h": "",
+    "tools/include/tools/sieve.h": "",
     "tools/sieve.cpp": '#include "tools/sieve.h"\n#include "table/table.h"\n',
     "tools/query.cpp": '#include "platform/files.h"\n#include "codepage/shown_argument.h"\n',
-    "tests/menu_test.cpp": '#include "dialogue/menu.h"\n#include "tools/sieve.h"\n',
+    "tests/support/fake_console/include/tests/fake_console.h": '#include "platform/tone.h"\n',
+    "tests/menu_test.cpp": '#include "dialogue/menu.h"\n#include "tools/sieve.h"\n'
+                           '#include "tests/fake_console.h"\n',
 }
 
 
@@ -100,7 +103,8 @@ class CheckIncludesTest(unittest.TestCase):
             ("codepage/codepage.cpp", "errors/errors.h"),
             ("platform/posix/console_posix.cpp", "console/output.h"),
             # The POSIX terminal's jobs, up their stack.
-            ("platform/posix/terminal_io.h", "platform/posix/terminal_modes.h"),
+            ("platform/posix/include/platform/posix/terminal_io.h",
+             "platform/posix/terminal_modes.h"),
             ("platform/posix/signals.cpp", "platform/posix/tone_posix.h"),
             ("platform/vt/renderer.cpp", "platform/posix/sound.h"),
             # The terminal library implements no seam of its own.
@@ -128,11 +132,31 @@ class CheckIncludesTest(unittest.TestCase):
                 self.assertIn('%s: includes "%s" against the layers' % (path, name), result.stdout)
                 self.assertIn("1 faults", result.stdout)
 
+    def test_a_header_goes_by_its_name_below_the_include_folder(self):
+        # Up the console's stack from a header: the rule is the name's, the fault the path's.
+        path = "console/include/console/numbers.h"
+        result = run_check(planted({path: '#include "console/display.h"\n'}))
+        self.assertEqual(result.returncode, 1, result.stdout)
+        self.assertIn('%s: includes "console/display.h" against the layers' % path, result.stdout)
+        self.assertIn("1 faults", result.stdout)
+        # Its own source file includes it as its own header.
+        self.assertNotIn("console/numbers.cpp", result.stdout)
+
+    def test_an_include_folder_holds_only_its_own_folders_names(self):
+        result = run_check(planted({"console/include/platform/tone.h": ""}))
+        self.assertEqual(result.returncode, 1, result.stdout)
+        self.assertIn("console/include/platform/tone.h: an include folder's header named "
+                      "outside console/", result.stdout)
+        self.assertIn("platform/include/platform/tone.h: the same name as "
+                      "console/include/platform/tone.h", result.stdout)
+        self.assertIn("2 faults", result.stdout)
+
     def test_circle_of_includes_fails(self):
         result = run_check(planted({
-            "tools/a.h": '#include "tools/b.h"\n',
-            "tools/b.h": '#include "tools/c.h"\n',
-            "tools/c.h": '#include "tools/a.h"\n',
+            "tools/include/tools/a.h": '#include "tools/b.h"\n',
+            "tools/include/tools/b.h": '#include "tools/c.h"\n',
+            "tools/c.cpp": '#include "tools/a.h"\n',
+            "tools/include/tools/c.h": "",
         }))
         self.assertEqual(result.returncode, 1, result.stdout)
         self.assertIn("include circle among tools/a, tools/b, tools/c, "
