@@ -64,7 +64,10 @@ class CommandLineTest(unittest.TestCase):
         for number, (argument, status, answer) in enumerate(answers):
             with self.subTest(argument=argument):
                 shell.enter("clear; echo marker %d; stty -g > %s/before" % (number, notes))
-                shell.wait_for_line(1, "marker %d" % number)
+                # The command is typed once the shell reads again: typed before its prompt,
+                # the prompt would follow the command's echo and share the answer's line.
+                shell.wait_for(lambda lines, number=number: lines[0] == "marker %d" % number
+                               and lines[1] in ("$", "#"), "the prompt below marker %d" % number)
                 shell.enter('"%s" %s; echo "rc=$?"; stty -g > %s/after'
                             % (program, argument, notes))
                 lines = shell.wait_for_text("rc=%d" % status)
