@@ -286,11 +286,21 @@ function keepTableOffline(table) {
       lastModified: table.lastModified}}));
 }
 
-// Once the program first waits for a key, the menu is on the screen: the keys of the link
-// are typed then, each a key press of its own, and the rest of the site is fetched.
-function onFirstWait(program) {
+// Once the program first waits for a key, its menu is written: the keys of the link are
+// typed then, each a key press of its own; once the menu is drawn, the rest of the table
+// and the offline copy of the site come, so that nothing of them delays it.
+function onFirstWait(term, program) {
   for (const key of linkKeys()) feedTyped(program, key);
-  installOffline();
+  afterDrawn(term, () => {
+    program.fetchRestOfTable();
+    installOffline();
+  });
+}
+
+// Calls done once the widget has drawn what it holds now: it parses what it is given in a
+// task of its own and draws it in the next animation frame, before a frame's later callbacks.
+function afterDrawn(term, done) {
+  term.write('', () => requestAnimationFrame(() => setTimeout(done)));
 }
 
 // What the module calls: its bytes as it writes them, its key waits, and its end, shown
@@ -308,7 +318,7 @@ function makeProgram(term, wasm) {
       if (waited) return;
       waited = true;
       // After the program has gone to sleep: a key typed now wakes it as any key does.
-      queueMicrotask(() => onFirstWait(program));
+      queueMicrotask(() => onFirstWait(term, program));
     },
     onTableHeld: keepTableOffline,
     onRuntimeInitialized: () => setState('running'),

@@ -6,9 +6,10 @@
 // reads the last record first: so the blocks are counted back from the end of the file.
 // A later read brings in what it lacks with one request; the program's searches bisect the
 // table, so a read that the reads before it bound closely brings in the whole stretch
-// between them, where the rest of its search lies. Once the menu is drawn, the blocks where
-// every search begins come first, then the rest of the table in a few large requests. A
-// read whose bytes are all held copies them at once, without a sleep.
+// between them, where the rest of its search lies. Once the page says that the program's
+// first screen is drawn (Module.fetchRestOfTable()), the blocks where every search begins
+// come first, then the rest of the table in a few large requests. A read whose bytes are all
+// held copies them at once, without a sleep.
 //
 // An answer is taken only when it holds exactly the bytes asked for: a 206 whose
 // Content-Range names that range and the length seen at the open, with a body of that
@@ -24,6 +25,7 @@
 // version that every answer was checked to be (the offline copy is made of them, so that a
 // first visit fetches the table once).
 mergeInto(LibraryManager.library, {
+  $WebTable__postset: "Module['fetchRestOfTable'] = WebTable.screenShown;",
   $WebTable: {
     kBlockBytes: 4096,
     kBackgroundBytes: 256 * 1024,  // the most that one background request asks for
@@ -38,6 +40,7 @@ mergeInto(LibraryManager.library, {
     waits: [],        // the reads that wait, each stopped by the break key
     whenReadsDone: [],
     breakPressed: false,
+    shown: false,     // the page has drawn the program's first screen
 
     // A failure as the requests throw it; `again`: whether one more try may mend it.
     failure: function(code, again) {
@@ -473,16 +476,19 @@ mergeInto(LibraryManager.library, {
       return error && error.failure !== undefined ? error.failure : WebTable.kWrongAnswer;
     },
 
-    // The blocks that the reads have not brought in come once the menu is drawn: the
-    // program draws it right after its first read, which the open has brought, and the
-    // widget in the next frame. They come in runs of kBackgroundBytes, each taken as a
-    // read's blocks are; a failure ends only the background: the reads bring in their own.
-    fetchRestLater: function(file) {
-      setTimeout(function() {
-        requestAnimationFrame(function() {
-          setTimeout(function() { WebTable.fetchRest(file).catch(function() {}); });
-        });
-      });
+    // The blocks that the reads have not brought in come once the program's first screen
+    // is drawn, so that nothing of them delays it. They come in runs of kBackgroundBytes,
+    // each taken as a read's blocks are; a failure ends only the background: the reads
+    // bring in their own.
+    fetchRestOnceShown: function(file) {
+      if (WebTable.shown && file.blocks) WebTable.fetchRest(file).catch(function() {});
+    },
+
+    // The page's call, once the program's first screen is on the page.
+    screenShown: function() {
+      if (WebTable.shown) return;
+      WebTable.shown = true;
+      WebTable.files.forEach(function(file) { if (file) WebTable.fetchRestOnceShown(file); });
     },
 
     // The blocks at the table's first bisection points, each with its neighbour where the
@@ -542,7 +548,7 @@ mergeInto(LibraryManager.library, {
       WebTable.waitFor(function(until) { return WebTable.open(url, until); })
           .then(function(file) {
             WebTable.files.push(file);
-            if (file.blocks) WebTable.fetchRestLater(file);
+            WebTable.fetchRestOnceShown(file);
             wake(WebTable.files.length - 1);
           }, function(error) {
             wake(-WebTable.failureCode(error));

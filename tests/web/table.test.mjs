@@ -7,8 +7,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { describe, test } from 'node:test';
 
-import { DEADLINE, SITE, TEST_TIME, assertSameCells, engineTest, launchBrowser, native, openPage, runSteps,
-  screenLines, serve, settle, shownAsNative, siteFile, startProgram, type, waitForScreen,
+import { DEADLINE, SITE, TEST_TIME, assertSameCells, engineTest, launchBrowser, native, nativeTexts, openPage,
+  runSteps, screenLines, serve, settle, shownAsNative, siteFile, startProgram, type, waitForScreen,
   waitForState } from './harness.mjs';
 import { fileDigest, waitForOfflineTable } from './page_helpers.mjs';
 
@@ -79,6 +79,26 @@ async function assertCopyIsTable(copy, server) {
     lastModified: copy.lastModified }, { length: fs.statSync(siteFile('PR.999')).size,
     sha256: fileDigest(siteFile('PR.999')), etag: served.headers.get('ETag'),
     lastModified: served.headers.get('Last-Modified') });
+}
+
+// Runs in the page before its scripts: the widget takes each write 200 ms late, as a slow
+// machine may parse it, and the time of the first drawing that shows the menu is kept.
+function slowWidgetNotingTheMenu(menuLine) {
+  window.menuDrawnAt = null;
+  let term = null;
+  Object.defineProperty(window, 'term', {
+    configurable: true,
+    get: () => term,
+    set: (value) => {
+      term = value;
+      const write = term.write.bind(term);
+      term.write = (data, callback) => setTimeout(() => write(data, callback), 200);
+      term.onRender(() => {
+        const line = term.buffer.active.getLine(11).translateToString(true).trimEnd();
+        if (window.menuDrawnAt === null && line === menuLine) window.menuDrawnAt = performance.now();
+      });
+    },
+  });
 }
 
 describe('the table', { timeout: TEST_TIME * 5, concurrency: 3 }, () => {
@@ -177,6 +197,30 @@ describe('the table', { timeout: TEST_TIME * 5, concurrency: 3 }, () => {
       }
     });
   });
+
+  // The rest of the table waits for the menu to be drawn, however late the widget draws it.
+  engineTest('before the menu is drawn, only the table\'s end is asked for',
+    { timeout: TEST_TIME, needs: ['init-script'] }, async () => {
+      const tableSize = fs.statSync(siteFile('PR.999')).size;
+      await withBrowser({}, async (browser, server) => {
+        const menuLine = (await nativeTexts()).latin.texts.MenuLineNumber;
+        const page = await startProgram(browser, server,
+          { prepare: (p) => p.evaluateOnNewDocument(slowWidgetNotingTheMenu, menuLine) });
+        try {
+          await waitForWholeTable(server, tableSize);
+          const starts = await page.evaluate(() => ({ menu: window.menuDrawnAt,
+            table: performance.getEntriesByType('resource')
+              .filter((entry) => new URL(entry.name).pathname.endsWith('/PR.999'))
+              .map((entry) => entry.startTime) }));
+          assert.ok(starts.menu !== null, 'the menu was drawn');
+          assert.ok(starts.table.length > 1, JSON.stringify(starts));
+          assert.deepEqual(starts.table.filter((start) => start < starts.menu).length, 1,
+            `the table's requests that started before the menu was drawn: ${JSON.stringify(starts)}`);
+        } finally {
+          await page.closeAll();
+        }
+      });
+    });
 
   engineTest('handed over by the page (Module.tableBytes) is read with no request',
     { timeout: TEST_TIME, needs: ['init-script'] }, async () => {
