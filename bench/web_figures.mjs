@@ -243,12 +243,12 @@ async function offlineVisit(browser, server, texts) {
       texts.ContinuePrompt.trimEnd());
     await page.goto(server.url('index.html'), { waitUntil: 'load' });
     await page.waitForFunction(() => window.drawn.menuAt !== null);
-    const registered = await page.evaluate(async () => 'serviceWorker' in navigator &&
-      (await navigator.serviceWorker.getRegistrations()).length > 0);
-    if (!registered) return null;
-    // The copy holds the table once the page has read it whole and handed it over.
-    await page.waitForFunction(async () => Boolean(navigator.serviceWorker.controller &&
-      await caches.match('PR.999')), { timeout: 60000, polling: 100 });
+    // The worker comes once the menu is drawn, and its copy holds the table once the page
+    // has read it whole and handed it over.
+    const copied = await page.waitForFunction(async () => Boolean(
+      navigator.serviceWorker?.controller && await caches.match('PR.999')),
+    { timeout: 60000, polling: 100 }).then(() => true, () => false);
+    if (!copied) return null;
     const cdp = await page.createCDPSession();
     await cdp.send('Network.enable');
     await cdp.send('Network.emulateNetworkConditions', { offline: true, latency: 0,
@@ -339,7 +339,7 @@ async function main() {
     }
     const offline = await offlineVisit(launched.browser, server, texts);
     rows.push(['W6', offline ? `repeat visit, network off: the menu, median of ${offline.length}`
-      : 'repeat visit, network off: the site has no service worker',
+      : 'repeat visit, network off: the site made no offline copy in 60 s',
     offline ? ms(median(offline)) : '-', offline ? `max ${ms(Math.max(...offline))}` : '',
     `<= ${TARGETS.offline} ms`, offline ? met(median(offline) <= TARGETS.offline) : '-']);
     const file = await fromFile(launched.browser, texts);
