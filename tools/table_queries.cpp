@@ -40,6 +40,13 @@ CheckResult RunEndDamage(const Table& table) {
   return damage;
 }
 
+// The prime the cursor stands on, with the damage of its run, walked to its end.
+QueryAnswer AnswerHere(Table& table) {
+  const IndexedPrime point = Standing(table);
+  FinishRun(table);
+  return {point, RunEndDamage(table)};
+}
+
 void AppendLine(OutputBuffer& out, const IndexedPrime& point, bool withIndex) {
   MakeRoom(out, kLongestLine);
   if (withIndex) {
@@ -90,17 +97,13 @@ bool Flush(OutputBuffer& out) {
 QueryAnswer NthPrime(Table& table, uint32_t n) {
   if (n < 2) return {{1, 2}, {}};
   SeekIndex(table, static_cast<float>(n));
-  const IndexedPrime point = Standing(table);
-  FinishRun(table);
-  return {point, RunEndDamage(table)};
+  return AnswerHere(table);
 }
 
 QueryAnswer FirstPrimeFrom(Table& table, uint32_t a) {
   if (a <= 2) return {{1, 2}, {}};
   SeekNumber(table, a);
-  const IndexedPrime point = Standing(table);
-  FinishRun(table);
-  return {point, RunEndDamage(table)};
+  return AnswerHere(table);
 }
 
 CheckResult WritePrimesBetween(Table& table, uint32_t a, uint32_t b, bool withIndex,
