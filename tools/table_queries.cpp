@@ -47,16 +47,6 @@ QueryAnswer AnswerHere(Table& table) {
   return {point, RunEndDamage(table)};
 }
 
-void AppendLine(OutputBuffer& out, const IndexedPrime& point, bool withIndex) {
-  MakeRoom(out, kLongestLine);
-  if (withIndex) {
-    AppendNumber(out, point.index);
-    AppendChar(out, ' ');
-  }
-  AppendNumber(out, point.prime);
-  AppendChar(out, '\n');
-}
-
 // The lines of the primes up to b from where the cursor stands to its run's end, where it
 // is left.
 void AppendRestOfRun(Table& table, uint32_t b, bool withIndex, OutputBuffer& out) {
@@ -68,6 +58,16 @@ void AppendRestOfRun(Table& table, uint32_t b, bool withIndex, OutputBuffer& out
 }
 
 }  // namespace
+
+void AppendLine(OutputBuffer& out, const IndexedPrime& point, bool withIndex) {
+  MakeRoom(out, kLongestLine);
+  if (withIndex) {
+    AppendNumber(out, point.index);
+    AppendChar(out, ' ');
+  }
+  AppendNumber(out, point.prime);
+  AppendChar(out, '\n');
+}
 
 void AppendNumber(OutputBuffer& out, uint32_t value) {
   MakeRoom(out, 10);
