@@ -88,24 +88,26 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
+// Each file gzipped once: the front sends these bytes, and the figures count them.
+const gzips = new Map();
 function gzipped(file) {
-  return zlib.gzipSync(fs.readFileSync(file), { level: 9 });
+  if (!gzips.has(file)) gzips.set(file, zlib.gzipSync(fs.readFileSync(file), { level: 9 }));
+  return gzips.get(file);
 }
 
 /// The site's server with a front that gzips whole files for a browser that takes gzip.
 async function serveGzipped() {
   const site = await serve();
-  const cache = new Map();
   const front = http.createServer((request, response) => {
     const name = path.basename(decodeURIComponent(request.url.split('?')[0])) || 'index.html';
     const file = path.join(SITE, name);
     const whole = !request.headers.range && name !== 'PR.999' && fs.existsSync(file) &&
       /\bgzip\b/.test(request.headers['accept-encoding'] ?? '');
     if (whole) {
-      if (!cache.has(file)) cache.set(file, gzipped(file));
+      const body = gzipped(file);
       response.writeHead(200, { 'Content-Type': contentType(file), 'Content-Encoding': 'gzip',
-        'Content-Length': cache.get(file).length });
-      response.end(cache.get(file));
+        'Content-Length': body.length });
+      response.end(body);
       return;
     }
     const proxied = http.request(site.url(request.url), { method: request.method,

@@ -10,7 +10,6 @@ using platform::kColumns;
 using platform::kLines;
 using platform::kWindowBits;
 using platform::kWindowLines;
-using platform::Row;
 using platform::Span;
 
 uint32_t LineBit(int line) { return 1u << (line - 1); }

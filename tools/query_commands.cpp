@@ -173,12 +173,7 @@ uint32_t LargestCovered(const Table& table) {
 int PrintAnswer(const Command& command, const QueryAnswer& answer, bool withIndex) {
   if (answer.damage.violation != Violation::kNone) return Damaged(command, answer.damage);
   OutputBuffer out(64);
-  if (withIndex) {
-    AppendNumber(out, answer.point.index);
-    AppendChar(out, ' ');
-  }
-  AppendNumber(out, answer.point.prime);
-  AppendChar(out, '\n');
+  AppendLine(out, answer.point, withIndex);
   return Flush(out) ? 0 : OutputRefused(command, out.error);
 }
 

@@ -40,14 +40,11 @@ CheckResult RunEndDamage(const Table& table) {
   return damage;
 }
 
-void AppendLine(OutputBuffer& out, const IndexedPrime& point, bool withIndex) {
-  MakeRoom(out, kLongestLine);
-  if (withIndex) {
-    AppendNumber(out, point.index);
-    AppendChar(out, ' ');
-  }
-  AppendNumber(out, point.prime);
-  AppendChar(out, '\n');
+// The prime the cursor stands on, with the damage of its run, walked to its end.
+QueryAnswer AnswerHere(Table& table) {
+  const IndexedPrime point = Standing(table);
+  FinishRun(table);
+  return {point, RunEndDamage(table)};
 }
 
 // The lines of the primes up to b from where the cursor stands to its run's end, where it
@@ -61,6 +58,16 @@ void AppendRestOfRun(Table& table, uint32_t b, bool withIndex, OutputBuffer& out
 }
 
 }  // namespace
+
+void AppendLine(OutputBuffer& out, const IndexedPrime& point, bool withIndex) {
+  MakeRoom(out, kLongestLine);
+  if (withIndex) {
+    AppendNumber(out, point.index);
+    AppendChar(out, ' ');
+  }
+  AppendNumber(out, point.prime);
+  AppendChar(out, '\n');
+}
 
 void AppendNumber(OutputBuffer& out, uint32_t value) {
   MakeRoom(out, 10);
@@ -90,17 +97,13 @@ bool Flush(OutputBuffer& out) {
 QueryAnswer NthPrime(Table& table, uint32_t n) {
   if (n < 2) return {{1, 2}, {}};
   SeekIndex(table, static_cast<float>(n));
-  const IndexedPrime point = Standing(table);
-  FinishRun(table);
-  return {point, RunEndDamage(table)};
+  return AnswerHere(table);
 }
 
 QueryAnswer FirstPrimeFrom(Table& table, uint32_t a) {
   if (a <= 2) return {{1, 2}, {}};
   SeekNumber(table, a);
-  const IndexedPrime point = Standing(table);
-  FinishRun(table);
-  return {point, RunEndDamage(table)};
+  return AnswerHere(table);
 }
 
 CheckResult WritePrimesBetween(Table& table, uint32_t a, uint32_t b, bool withIndex,

@@ -29,6 +29,9 @@ struct IndexedPrime {
   uint32_t prime = 0;
 };
 
+/// The prime's line: led by its index and a blank when withIndex is set.
+void AppendLine(OutputBuffer& out, const IndexedPrime& point, bool withIndex);
+
 /// A query's answer, and the damage of the table that the query met: each run that it
 /// decodes is decoded whole, to its end, which must be its record's end prime. The reader
 /// takes the table at its word; the queries do not.
