@@ -94,12 +94,12 @@ std::string TakeTerminal(const TerminalConsole& console) {
   if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
     return "standard input and output must be a terminal";
   }
+  posix::NoteWindowSize();
   if (std::string problem = posix::WindowProblemAtStart(); !problem.empty()) return problem;
   if (!posix::SaveUserModes()) {
     return std::string("cannot read the terminal modes: ") + strerror(errno);
   }
   posix::UseBellForTones(terminal.linuxConsole);
-  posix::NoteWindowSize();
   posix::InstallSignalHandlers(terminal);
   // Without the terminal's own stop held off: started in the background, the program
   // stops here until it is brought to the foreground, as job control expects.
