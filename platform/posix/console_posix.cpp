@@ -57,6 +57,8 @@ TerminalConsole& State() { return theConsole; }
 
 std::atomic<bool> cancelPending{false};  // a write was cut short inside its bytes
 
+bool VariableSet(const char* variable) { return getenv(variable) != nullptr; }
+
 // What the environment says of the terminal: the locale's character set, and the quirks
 // that its TERM name tells.
 std::string ChooseCapabilities(TerminalConsole& console, const CodePage& page) {
@@ -71,8 +73,8 @@ std::string ChooseCapabilities(TerminalConsole& console, const CodePage& page) {
   }
   const char* termName = getenv("TERM");
   const std::string_view term = termName != nullptr ? termName : "";
-  terminal.blinks = posix::EnvironmentBlinks(term);
-  console.pushScrollback = !posix::EnvironmentClearKeepsTheWindow(term);
+  terminal.blinks = posix::TerminalBlinks(term, VariableSet);
+  console.pushScrollback = !posix::ClearKeepsTheWindow(term, VariableSet);
   terminal.linuxConsole = term == "linux";
   const posix::CursorColouring colouring = posix::CursorColouringFor(term, getenv("COLORFGBG"));
   terminal.cursorColour = colouring.colour;
