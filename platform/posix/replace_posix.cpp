@@ -69,8 +69,10 @@ WriteOutcome Failed(WriteStep step, int error) { return {step, error}; }
 WriteOutcome ResolveTarget(const std::string& path, TableFileWrite& write) {
   struct stat status;
   write.target = path;
-  write.permissions = CreationMode();
-  if (lstat(path.c_str(), &status) != 0) return {};  // a new file
+  if (lstat(path.c_str(), &status) != 0) {  // a new file
+    write.permissions = CreationMode();
+    return {};
+  }
   if (S_ISLNK(status.st_mode)) {
     char* resolved = realpath(path.c_str(), nullptr);
     if (resolved == nullptr) return Failed(WriteStep::kFollowLink, errno);
