@@ -1,7 +1,5 @@
 #include "platform/posix/blink.h"
 
-#include <cstdlib>
-
 namespace posix {
 namespace {
 
@@ -10,8 +8,6 @@ constexpr std::string_view kSteadyNames[] = {"xterm-kitty", "alacritty"};
 constexpr const char* kSteadyMarkers[] = {
     "KITTY_WINDOW_ID", "ALACRITTY_WINDOW_ID", "ALACRITTY_SOCKET", "ALACRITTY_LOG",
 };
-
-bool VariableSet(const char* variable) { return std::getenv(variable) != nullptr; }
 
 }  // namespace
 
@@ -27,7 +23,5 @@ bool TerminalBlinks(std::string_view termName, bool (*isSet)(const char* variabl
   }
   return true;
 }
-
-bool EnvironmentBlinks(std::string_view termName) { return TerminalBlinks(termName, VariableSet); }
 
 }  // namespace posix

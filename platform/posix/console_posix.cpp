@@ -57,6 +57,8 @@ TerminalConsole& State() { return theConsole; }
 
 std::atomic<bool> cancelPending{false};  // a write was cut short inside its bytes
 
+bool VariableSet(const char* variable) { return getenv(variable) != nullptr; }
+
 // What the environment says of the terminal: the locale's character set, and the quirks
 // that its TERM name tells.
 std::string ChooseCapabilities(TerminalConsole& console, const CodePage& page) {
@@ -71,8 +73,8 @@ std::string ChooseCapabilities(TerminalConsole& console, const CodePage& page) {
   }
   const char* termName = getenv("TERM");
   const std::string_view term = termName != nullptr ? termName : "";
-  terminal.blinks = posix::EnvironmentBlinks(term);
-  console.pushScrollback = !posix::EnvironmentClearKeepsTheWindow(term);
+  terminal.blinks = posix::TerminalBlinks(term, VariableSet);
+  console.pushScrollback = !posix::ClearKeepsTheWindow(term, VariableSet);
   terminal.linuxConsole = term == "linux";
   const posix::CursorColouring colouring = posix::CursorColouringFor(term, getenv("COLORFGBG"));
   terminal.cursorColour = colouring.colour;
@@ -94,12 +96,12 @@ std::string TakeTerminal(const TerminalConsole& console) {
   if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
     return "standard input and output must be a terminal";
   }
+  posix::NoteWindowSize();
   if (std::string problem = posix::WindowProblemAtStart(); !problem.empty()) return problem;
   if (!posix::SaveUserModes()) {
     return std::string("cannot read the terminal modes: ") + strerror(errno);
   }
   posix::UseBellForTones(terminal.linuxConsole);
-  posix::NoteWindowSize();
   posix::InstallSignalHandlers(terminal);
   // Without the terminal's own stop held off: started in the background, the program
   // stops here until it is brought to the foreground, as job control expects.

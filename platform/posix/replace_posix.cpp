@@ -69,8 +69,10 @@ WriteOutcome Failed(WriteStep step, int error) { return {step, error}; }
 WriteOutcome ResolveTarget(const std::string& path, TableFileWrite& write) {
   struct stat status;
   write.target = path;
-  write.permissions = CreationMode();
-  if (lstat(path.c_str(), &status) != 0) return {};  // a new file
+  if (lstat(path.c_str(), &status) != 0) {  // a new file
+    write.permissions = CreationMode();
+    return {};
+  }
   if (S_ISLNK(status.st_mode)) {
     char* resolved = realpath(path.c_str(), nullptr);
     if (resolved == nullptr) return Failed(WriteStep::kFollowLink, errno);
@@ -83,12 +85,13 @@ WriteOutcome ResolveTarget(const std::string& path, TableFileWrite& write) {
   return {};
 }
 
-// The complete file written and on the disk; the errno of the first step that failed.
+}  // namespace
+
+// mkstemp makes the file private; the table keeps the mode of the one it replaces.
 int WriteTemporary(TableFileWrite& write, const std::vector<std::uint8_t>& bytes) {
   const int fd = static_cast<int>(write.file);
   Fault fault;
   int failure = 0;
-  // mkstemp makes the file private; the table keeps the mode of the one it replaces.
   if (fchmod(fd, static_cast<mode_t>(write.permissions)) != 0) {
     failure = errno;
   } else if (!WriteAll(write.file, bytes.data(), bytes.size(), fault)) {
@@ -100,8 +103,6 @@ int WriteTemporary(TableFileWrite& write, const std::vector<std::uint8_t>& bytes
   write.file = kNoFile;
   return failure;
 }
-
-}  // namespace
 
 WriteOutcome BeginTableFile(const std::string& path, TableFileWrite& write) {
   if (WriteOutcome resolved = ResolveTarget(path, write); resolved.failed != WriteStep::kDone) {
@@ -124,22 +125,14 @@ WriteOutcome BeginTableFile(const std::string& path, TableFileWrite& write) {
   return {};
 }
 
-WriteOutcome FinishTableFile(TableFileWrite& write, const std::vector<std::uint8_t>& bytes) {
-  if (const int failure = WriteTemporary(write, bytes); failure != 0) {
-    AbandonTableFile(write);
-    return Failed(WriteStep::kWrite, failure);
-  }
+int MoveOverTarget(TableFileWrite& write) {
   const sigset_t previous = HoldEndingSignals();
   const bool renamed = rename(write.temporary.c_str(), write.target.c_str()) == 0;
-  const int failure = errno;
+  const int failure = renamed ? 0 : errno;
   if (renamed) pendingTemporary[0] = 0;
   ReleaseSignals(previous);
-  if (!renamed) {
-    AbandonTableFile(write);
-    return Failed(WriteStep::kRename, failure);
-  }
-  RestoreHandlers();
-  return {};
+  if (renamed) RestoreHandlers();
+  return failure;
 }
 
 void AbandonTableFile(TableFileWrite& write) {

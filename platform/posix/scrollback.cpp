@@ -1,22 +1,11 @@
 #include "platform/posix/scrollback.h"
 
-#include <cstdlib>
-
 namespace posix {
-namespace {
-
-bool VariableSet(const char* variable) { return std::getenv(variable) != nullptr; }
-
-}  // namespace
 
 // The variable is inherited by whatever runs inside: trusted only under the one name VTE
 // gives, not under xterm's, kitty's, tmux's or screen's started from such a window.
 bool ClearKeepsTheWindow(std::string_view termName, bool (*isSet)(const char* variable)) {
   return termName == "xterm-256color" && isSet("VTE_VERSION");
-}
-
-bool EnvironmentClearKeepsTheWindow(std::string_view termName) {
-  return ClearKeepsTheWindow(termName, VariableSet);
 }
 
 }  // namespace posix

@@ -23,21 +23,11 @@ long MillisecondsNow() {
   return now.tv_sec * 1000 + now.tv_nsec / 1'000'000;
 }
 
+bool NeverCut() { return false; }
+
 }  // namespace
 
 std::mutex& OutputMutex() { return outputMutex; }
-
-void WriteAll(std::string_view text) {
-  const char* bytes = text.data();
-  size_t length = text.size();
-  while (length > 0) {
-    const ssize_t written = write(STDOUT_FILENO, bytes, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes += written;
-    length -= static_cast<size_t>(written);
-  }
-}
 
 void WriteWithinLimit(std::string_view text) {
   const int flags = fcntl(STDOUT_FILENO, F_GETFL);
@@ -76,6 +66,8 @@ bool WriteUnlessCut(std::string_view text, bool (*cut)()) {
   }
   return true;
 }
+
+void WriteAll(std::string_view text) { WriteUnlessCut(text, NeverCut); }
 
 bool RingBell() {
   std::lock_guard lock(OutputMutex());

@@ -83,7 +83,7 @@ void NoteWindowSize() {
 int NotedWindowLines() { return windowLines; }
 
 std::string WindowProblemAtStart() {
-  const platform::WindowSize window = WindowSize();
+  const platform::WindowSize window{windowColumns, windowLines};
   if (platform::ShowsTheScreen(window, kLeastWindow)) return {};
   return "the terminal is " + platform::TooSmallText(window, kLeastWindow);
 }

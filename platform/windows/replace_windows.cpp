@@ -31,7 +31,8 @@ void ForgetTemporary() {
   SetConsoleCtrlHandler(RemoveTemporary, FALSE);
 }
 
-// The complete file written, on the disk and closed; the errno of the first step that failed.
+}  // namespace
+
 int WriteTemporary(TableFileWrite& write, const std::vector<std::uint8_t>& bytes) {
   Fault fault;
   int failure = 0;
@@ -46,8 +47,6 @@ int WriteTemporary(TableFileWrite& write, const std::vector<std::uint8_t>& bytes
   write.file = kNoFile;
   return failure;
 }
-
-}  // namespace
 
 WriteOutcome BeginTableFile(const std::string& path, TableFileWrite& write) {
   write.target = path;
@@ -73,19 +72,13 @@ WriteOutcome BeginTableFile(const std::string& path, TableFileWrite& write) {
   return {};
 }
 
-WriteOutcome FinishTableFile(TableFileWrite& write, const std::vector<std::uint8_t>& bytes) {
-  if (const int failure = WriteTemporary(write, bytes); failure != 0) {
-    AbandonTableFile(write);
-    return Failed(WriteStep::kWrite, failure);
-  }
+int MoveOverTarget(TableFileWrite& write) {
   if (!MoveFileExW(Wide(write.temporary).c_str(), Wide(write.target).c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    const int failure = ErrnoForWindowsError(GetLastError());
-    AbandonTableFile(write);
-    return Failed(WriteStep::kRename, failure);
+    return ErrnoForWindowsError(GetLastError());
   }
   ForgetTemporary();
-  return {};
+  return 0;
 }
 
 void AbandonTableFile(TableFileWrite& write) {

@@ -1,4 +1,5 @@
-// The platforms' common writing, over their WriteSome and WriteSomeOutput, and the one-line
+// The platforms' common writing, over their WriteSome and WriteSomeOutput, the steps of a
+// table file's finish, over their WriteTemporary and MoveOverTarget, and the one-line
 // message of a table file's write.
 #include "platform/files.h"
 
@@ -50,6 +51,18 @@ bool WriteOutput(const char* bytes, std::size_t count, Fault& fault) {
   return WriteAllBy([&](const std::uint8_t* from, std::size_t left) {
     return WriteSomeOutput(from, left, fault);
   }, reinterpret_cast<const std::uint8_t*>(bytes), count, fault);
+}
+
+WriteOutcome FinishTableFile(TableFileWrite& write, const std::vector<std::uint8_t>& bytes) {
+  if (const int failure = WriteTemporary(write, bytes); failure != 0) {
+    AbandonTableFile(write);
+    return {WriteStep::kWrite, failure};
+  }
+  if (const int failure = MoveOverTarget(write); failure != 0) {
+    AbandonTableFile(write);
+    return {WriteStep::kRename, failure};
+  }
+  return {};
 }
 
 std::string DescribeWrite(const WriteOutcome& outcome, const std::string& path) {

@@ -2,8 +2,8 @@
 // The file access of the table and of primetable: opening, reading, writing and replacing a
 // file, and standard input, output and error made sure. One implementation per platform
 // (platform/posix, platform/windows; the page's, platform/web, opens and reads), chosen at
-// link time; the loops over partial reads and writes and the messages are the platforms'
-// common code (file_reads.cpp, file_writes.cpp).
+// link time; the loops over partial reads and writes, the steps of a table file's finish and
+// the messages are the platforms' common code (file_reads.cpp, file_writes.cpp).
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -4,6 +4,7 @@
 // include it; the callers see platform/files.h.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -21,6 +22,13 @@ std::int64_t WriteSomeOutput(const std::uint8_t* bytes, std::size_t count, Fault
 
 /// Writes all the bytes, write after write; false on failure, with the fault set.
 bool WriteAll(Handle file, const std::uint8_t* bytes, std::size_t count, Fault& fault);
+
+/// The table file's temporary written whole, on the disk and closed: 0, or the C library's
+/// error number of the first step that failed.
+int WriteTemporary(TableFileWrite& write, const std::vector<std::uint8_t>& bytes);
+/// The complete temporary given the target's name, and no longer removed by the signals and
+/// console events that end the process: 0, or the error number of the failed rename.
+int MoveOverTarget(TableFileWrite& write);
 
 /// Standard output was closed when the program started: WriteOutput fails from then on.
 void NoteOutputClosed();

@@ -8,7 +8,4 @@ namespace posix {
 /// runs under a borrowed xterm name, by the variables it sets (isSet tells which are set).
 bool TerminalBlinks(std::string_view termName, bool (*isSet)(const char* variable));
 
-/// TerminalBlinks in this process's environment.
-bool EnvironmentBlinks(std::string_view termName);
-
 }  // namespace posix

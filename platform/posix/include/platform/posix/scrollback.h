@@ -11,7 +11,4 @@ namespace posix {
 /// a window of blank lines.
 bool ClearKeepsTheWindow(std::string_view termName, bool (*isSet)(const char* variable));
 
-/// ClearKeepsTheWindow in this process's environment.
-bool EnvironmentClearKeepsTheWindow(std::string_view termName);
-
 }  // namespace posix

@@ -18,7 +18,7 @@ void NoteWindowSize();
 /// The noted window's lines; 0 where the terminal does not know its size.
 int NotedWindowLines();
 
-/// Empty when the terminal's window shows the screen; else why not, in one line.
+/// Empty when the noted window shows the screen; else why not, in one line.
 std::string WindowProblemAtStart();
 
 /// True when the noted window shows the screen. Otherwise a message stands in the screen's
