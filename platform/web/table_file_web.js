@@ -199,10 +199,6 @@ mergeInto(LibraryManager.library, {
       if (!same) throw WebTable.changed(file);
     },
 
-    emptyFile: function(url) {
-      return {url: url, length: 0, whole: new Uint8Array(0), blocks: null};
-    },
-
     wholeFile: function(url, whole) {
       return {url: url, length: whole.length, whole: whole, blocks: null};
     },
@@ -264,7 +260,9 @@ mergeInto(LibraryManager.library, {
       return WebTable.exchange(url, {'Range': 'bytes=-' + size}, check, until)
           .then(function(answer) {
             const response = answer.response;
-            if (response.status !== 200 && response.status !== 206) return WebTable.emptyFile(url);
+            if (response.status !== 200 && response.status !== 206) {
+              return WebTable.wholeFile(url, new Uint8Array(0));
+            }
             if (response.status === 200) {
               const file = Object.assign({url: url, length: answer.body.length},
                                          WebTable.validators(response));
