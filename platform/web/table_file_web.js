@@ -56,6 +56,11 @@ mergeInto(LibraryManager.library, {
       return WebTable.failure(WebTable.kWrongAnswer, false);
     },
 
+    // Whether the error is a failure that one more try cannot mend.
+    isFinal: function(error) {
+      return Boolean(error) && error.failure !== undefined && !error.again;
+    },
+
     // A status that the server refuses with; its own errors may pass.
     refusal: function(status) {
       return WebTable.failure(status, status >= 500);
@@ -170,7 +175,7 @@ mergeInto(LibraryManager.library, {
       try {
         return await attempt();
       } catch (error) {
-        if (error && error.failure !== undefined && !error.again) throw error;
+        if (WebTable.isFinal(error)) throw error;
         return attempt();
       }
     },
@@ -408,9 +413,8 @@ mergeInto(LibraryManager.library, {
         });
         if (WebTable.missing(file, offset, end) === null) return;
         // A server that left it unanswered, or a file that has changed, fails the read too.
-        for (const failure of failures) {
-          if (failure && failure.failure !== undefined && !failure.again) throw failure;
-        }
+        const fatal = failures.find(WebTable.isFinal);
+        if (fatal) throw fatal;
       }
       const wanted = WebTable.missing(file, stretch.from, stretch.to);
       await WebTable.fetchShared(file, wanted.first, wanted.last, until);
