@@ -70,12 +70,12 @@ function(add_web_site)
   add_web_table(${site}/PR.999)
   # made: the outputs of the build's rules; a program's .wasm comes along with its .js.
   set(made ${site}/PR.999)
-  foreach(source web/index.html web/manifest.json
-      web/node_modules/@xterm/xterm/lib/xterm.mjs web/node_modules/@xterm/xterm/css/xterm.css)
+  foreach(source ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/manifest.json
+      ${PRIMESEEK_XTERM}/lib/xterm.mjs ${PRIMESEEK_XTERM}/css/xterm.css)
     get_filename_component(name ${source} NAME)
     add_custom_command(OUTPUT ${site}/${name}
-      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/${source} ${site}/${name}
-      DEPENDS ${CMAKE_SOURCE_DIR}/${source})
+      COMMAND ${CMAKE_COMMAND} -E copy ${source} ${site}/${name}
+      DEPENDS ${source})
     list(APPEND made ${site}/${name})
   endforeach()
   # The page's own script and style come before the menu: the site's copies go without

@@ -32,7 +32,7 @@ export function contentType(file) {
 
 /// The path's segments once decoded, or null where one could lead outside the folder or
 /// to a hidden file: "..", ".", a dotfile, a backslash, a NUL, an undecodable escape.
-export function safeSegments(rawPath) {
+function safeSegments(rawPath) {
   const segments = [];
   for (const raw of rawPath.split('/')) {
     let segment;
@@ -51,7 +51,7 @@ export function safeSegments(rawPath) {
 /// (inclusive); null to send the whole file, for no header, another unit, several ranges or
 /// an invalid range (ignored, not refused); or 'unsatisfiable' for one that starts at or past
 /// the end.
-export function parseRange(header, size) {
+function parseRange(header, size) {
   const bounds = /^bytes=(\d*)-(\d*)$/i.exec(header ?? '');
   if (!bounds || (bounds[1] === '' && bounds[2] === '')) return null;
   // BigInt: the bounds are compared exactly, however many digits they have.

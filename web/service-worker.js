@@ -9,6 +9,7 @@ const kTable = kSite.table.name;
 const kScope = new URL('./', self.location.href);
 const kCachePrefix = 'primeseek ' + kScope.pathname + ' ';
 const kCacheName = kCachePrefix + kSite.version;
+const isOlderCopy = (name) => name.startsWith(kCachePrefix) && name !== kCacheName;
 // A network that neither answers nor fails (a weak signal) gives way to the copy.
 const kNavigationWaitMs = 5000;
 // The pages that came from the copy take their other files from it too, so that one page
@@ -36,9 +37,7 @@ self.addEventListener('message', (event) => {
 
 self.addEventListener('activate', (event) => {
   event.waitUntil(caches.keys()
-      .then((names) => Promise.all(names
-          .filter((name) => name.startsWith(kCachePrefix) && name !== kCacheName)
-          .map((name) => caches.delete(name))))
+      .then((names) => Promise.all(names.filter(isOlderCopy).map((name) => caches.delete(name))))
       .then(() => self.clients.claim()));
 });
 
@@ -74,8 +73,7 @@ async function isSiteTable(bytes) {
 
 // The table of each older copy of this site that holds one.
 async function olderTables() {
-  const names = (await caches.keys())
-      .filter((name) => name.startsWith(kCachePrefix) && name !== kCacheName);
+  const names = (await caches.keys()).filter(isOlderCopy);
   const tables = await Promise.all(names.map((name) =>
     caches.open(name).then((cache) => cache.match(tableAddress()))));
   return tables.filter(Boolean);

@@ -56,6 +56,11 @@ mergeInto(LibraryManager.library, {
       return WebTable.failure(WebTable.kWrongAnswer, false);
     },
 
+    // Whether the error is a failure that one more try cannot mend.
+    isFinal: function(error) {
+      return Boolean(error) && error.failure !== undefined && !error.again;
+    },
+
     // A status that the server refuses with; its own errors may pass.
     refusal: function(status) {
       return WebTable.failure(status, status >= 500);
@@ -170,7 +175,7 @@ mergeInto(LibraryManager.library, {
       try {
         return await attempt();
       } catch (error) {
-        if (error && error.failure !== undefined && !error.again) throw error;
+        if (WebTable.isFinal(error)) throw error;
         return attempt();
       }
     },
@@ -197,10 +202,6 @@ mergeInto(LibraryManager.library, {
       const same = file.etag !== null ? now.etag === file.etag
                                       : now.lastModified === file.lastModified;
       if (!same) throw WebTable.changed(file);
-    },
-
-    emptyFile: function(url) {
-      return {url: url, length: 0, whole: new Uint8Array(0), blocks: null};
     },
 
     wholeFile: function(url, whole) {
@@ -264,7 +265,9 @@ mergeInto(LibraryManager.library, {
       return WebTable.exchange(url, {'Range': 'bytes=-' + size}, check, until)
           .then(function(answer) {
             const response = answer.response;
-            if (response.status !== 200 && response.status !== 206) return WebTable.emptyFile(url);
+            if (response.status !== 200 && response.status !== 206) {
+              return WebTable.wholeFile(url, new Uint8Array(0));
+            }
             if (response.status === 200) {
               const file = Object.assign({url: url, length: answer.body.length},
                                          WebTable.validators(response));
@@ -410,9 +413,8 @@ mergeInto(LibraryManager.library, {
         });
         if (WebTable.missing(file, offset, end) === null) return;
         // A server that left it unanswered, or a file that has changed, fails the read too.
-        for (const failure of failures) {
-          if (failure && failure.failure !== undefined && !failure.again) throw failure;
-        }
+        const fatal = failures.find(WebTable.isFinal);
+        if (fatal) throw fatal;
       }
       const wanted = WebTable.missing(file, stretch.from, stretch.to);
       await WebTable.fetchShared(file, wanted.first, wanted.last, until);

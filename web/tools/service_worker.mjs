@@ -15,16 +15,18 @@ if (!template || !site || !out || !files.includes(TABLE)) {
   console.error(`usage: node web/tools/service_worker.mjs TEMPLATE SITE OUT FILE... (${TABLE} among them)`);
   process.exit(2);
 }
+// Each file is read once: the table's own digest comes from the read that the version hashes.
 const hash = crypto.createHash('sha256');
+let tableDigest;
 for (const name of [...files].sort()) {
   const bytes = fs.readFileSync(path.join(site, name));
   hash.update(`${name}\0${bytes.length}\0`).update(bytes);
+  if (name === TABLE) tableDigest = crypto.createHash('sha256').update(bytes).digest('hex');
 }
 const source = fs.readFileSync(template, 'utf8');
 if (source.split(PLACEHOLDER).length !== 2) {
   throw new Error(`${template} must hold the line ${PLACEHOLDER} once`);
 }
-const table = { name: TABLE,
-  sha256: crypto.createHash('sha256').update(fs.readFileSync(path.join(site, TABLE))).digest('hex') };
+const table = { name: TABLE, sha256: tableDigest };
 const built = { version: hash.digest('hex').slice(0, 16), files, table };
 fs.writeFileSync(out, source.replace(PLACEHOLDER, `const kSite = ${JSON.stringify(built)};`));
